@@ -1,0 +1,13 @@
+# Outside libraries, all from the system's packages (scripts/setup installs them).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(glm REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(SQLite3 REQUIRED)
+if(COPTER_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(COPTER_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

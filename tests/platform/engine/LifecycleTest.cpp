@@ -1,0 +1,246 @@
+// Component lifecycle: hook order across frames, activation, enabling, destruction, errors.
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+using EngineTest::EngineFixture;
+using EngineTest::Recorder;
+using Log = std::vector<std::string>;
+
+class Lifecycle : public EngineFixture {
+ protected:
+  Engine::GameObject* Make(const std::string& name, Engine::Transform* parent = nullptr) {
+    auto* go = Engine::GameObject::Create(name);
+    if (parent) go->transform()->SetParent(parent, false);
+    go->AddComponent<Recorder>(log);
+    return go;
+  }
+};
+
+TEST_F(Lifecycle, HooksRunInFrameOrder) {
+  Make("a");
+  EXPECT_EQ(Take(), (Log{"a.Awake", "a.OnEnable"}));
+  Frame();
+  EXPECT_EQ(Take(), (Log{"a.Start", "a.Update", "a.LateUpdate"}));
+  Frame();
+  EXPECT_EQ(Take(), (Log{"a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, ComponentAddedDuringUpdateStartsNextFrame) {
+  struct Spawner : Engine::Component {
+    Log* log = nullptr;
+    bool spawned = false;
+    void Update() override {
+      if (spawned) return;
+      spawned = true;
+      gameObject()->AddComponent<Recorder>(*log);
+    }
+  };
+  auto* go = Engine::GameObject::Create("s");
+  go->AddComponent<Spawner>()->log = &log;
+  Frame();
+  EXPECT_EQ(Take(), (Log{"s.Awake", "s.OnEnable"}));
+  Frame();
+  EXPECT_EQ(Take(), (Log{"s.Start", "s.Update", "s.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, DisabledComponentSkipsUpdatesAndStartsOnlyOnce) {
+  auto* go = Make("a");
+  auto* rec = go->GetComponent<Recorder>();
+  Frame();
+  Take();
+  rec->SetEnabled(false);
+  Frame();
+  EXPECT_EQ(Take(), (Log{"a.OnDisable"}));
+  rec->SetEnabled(true);
+  Frame();
+  EXPECT_EQ(Take(), (Log{"a.OnEnable", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, ComponentDisabledBeforeItsFirstFrameStartsWhenEnabled) {
+  auto* go = Make("a");
+  go->GetComponent<Recorder>()->SetEnabled(false);
+  Frame();
+  EXPECT_EQ(Take(), (Log{"a.Awake", "a.OnEnable", "a.OnDisable"}));
+  go->GetComponent<Recorder>()->SetEnabled(true);
+  Frame();
+  EXPECT_EQ(Take(), (Log{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, DeactivatingAParentDisablesTheWholeSubtree) {
+  auto* parent = Make("p");
+  Make("c", parent->transform());
+  Frame();
+  Take();
+  parent->SetActive(false);
+  EXPECT_EQ(Take(), (Log{"p.OnDisable", "c.OnDisable"}));
+  EXPECT_FALSE(Engine::GameObject::Find("c"));
+  Frame();
+  EXPECT_TRUE(Take().empty());
+  parent->SetActive(true);
+  EXPECT_EQ(Take(), (Log{"p.OnEnable", "c.OnEnable"}));
+}
+
+TEST_F(Lifecycle, ObjectCreatedInactiveAwakesWhenFirstActivated) {
+  auto* go = Engine::GameObject::Create("a");
+  go->SetActive(false);
+  go->AddComponent<Recorder>(log);
+  Frame();
+  EXPECT_TRUE(Take().empty());
+  go->SetActive(true);
+  EXPECT_EQ(Take(), (Log{"a.Awake", "a.OnEnable"}));
+}
+
+TEST_F(Lifecycle, ReparentingUnderAnInactiveObjectDisables) {
+  auto* inactive = Engine::GameObject::Create("off");
+  inactive->SetActive(false);
+  auto* go = Make("a");
+  Take();
+  go->transform()->SetParent(inactive->transform());
+  EXPECT_EQ(Take(), (Log{"a.OnDisable"}));
+  EXPECT_FALSE(go->activeInHierarchy());
+  EXPECT_TRUE(go->activeSelf());
+}
+
+TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
+  struct SelfDestruct : Engine::Component {
+    Log* log = nullptr;
+    void Update() override {
+      Engine::Object::Destroy(gameObject());
+      log->push_back("destroy requested");
+    }
+  };
+  auto* go = Make("a");
+  go->AddComponent<SelfDestruct>()->log = &log;
+  Engine::Ref<Engine::GameObject> ref = go;
+  Take();
+  Frame();
+  // LateUpdate still runs in the frame of the request; the object is gone afterwards.
+  EXPECT_EQ(Take(), (Log{"a.Start", "a.Update", "destroy requested", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+  EXPECT_FALSE(ref);
+  EXPECT_TRUE(ref.IsMissing());
+  EXPECT_THROW(ref->name(), Engine::MissingReferenceException);
+}
+
+TEST_F(Lifecycle, DelayedDestroyFollowsScaledTime) {
+  auto* go = Make("a");
+  Engine::Ref<Engine::GameObject> ref = go;
+  Engine::Object::Destroy(go, 0.51f);
+  Frames(29);  // 0.483 s
+  EXPECT_TRUE(ref);
+  Engine::Time::SetTimeScale(0.0f);
+  Frames(100);
+  EXPECT_TRUE(ref);
+  Engine::Time::SetTimeScale(1.0f);
+  Frame();  // 0.500 s
+  EXPECT_TRUE(ref);
+  Frame();  // 0.517 s
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(Lifecycle, DestroyingAParentDestroysChildrenAndLeavesSiblings) {
+  auto* parent = Make("p");
+  Engine::Ref<Engine::GameObject> child = Make("c", parent->transform());
+  Engine::Ref<Engine::GameObject> other = Make("o");
+  Take();
+  Engine::Object::DestroyImmediate(parent);
+  EXPECT_EQ(Take(), (Log{"p.OnDisable", "p.OnDestroy", "c.OnDisable", "c.OnDestroy"}));
+  EXPECT_FALSE(child);
+  EXPECT_TRUE(other);
+  EXPECT_EQ(runtime.scenes().activeScene()->rootCount(), 1);
+}
+
+TEST_F(Lifecycle, DestroyingAComponentKeepsItsObject) {
+  auto* go = Make("a");
+  Engine::Ref<Recorder> rec = go->GetComponent<Recorder>();
+  Take();
+  Engine::Object::Destroy(rec.get());
+  EXPECT_TRUE(rec);
+  Frame();
+  EXPECT_FALSE(rec);
+  EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
+  EXPECT_TRUE(go->IsAlive());
+  Engine::ScopedLogCapture capture;
+  Engine::Object::Destroy(go->transform());
+  Frame();
+  EXPECT_TRUE(capture->Contains(Engine::LogType::Error, "Can't destroy Transform component"));
+  EXPECT_TRUE(go->IsAlive());
+}
+
+TEST_F(Lifecycle, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
+  struct Thrower : Engine::Component {
+    void Update() override { throw std::runtime_error("boom in update"); }
+  };
+  Engine::GameObject::Create("t")->AddComponent<Thrower>();
+  Make("a");
+  Take();
+  Engine::ScopedLogCapture capture;
+  Frame();
+  EXPECT_TRUE(capture->Contains(Engine::LogType::Exception, "boom in update"));
+  EXPECT_EQ(Take(), (Log{"a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, BuildBatchRunsAwakeAfterFieldsAreSet) {
+  struct Configured : Engine::Component {
+    int value = 0;
+    int seenInAwake = -1;
+    void Awake() override { seenInAwake = value; }
+  };
+  Configured* c = nullptr;
+  Engine::Template t([&] {
+    auto* go = Engine::GameObject::Create("built");
+    c = go->AddComponent<Configured>();
+    c->value = 7;  // as a scene file would set it
+    return go;
+  });
+  Engine::Instantiate(t);
+  EXPECT_EQ(c->seenInAwake, 7);
+}
+
+TEST_F(Lifecycle, InstantiatePlacesTheTreeInWorldSpaceUnderTheParent) {
+  auto* parent = Engine::GameObject::Create("parent");
+  parent->transform()->SetPosition({10, 0, 0});
+  parent->transform()->SetLocalScale({2, 2, 2});
+  Engine::TemplateOf<Recorder> t([&] {
+    auto* go = Engine::GameObject::Create("thing");
+    go->AddComponent<Recorder>(log);
+    Engine::GameObject::Create("part")->transform()->SetParent(go->transform(), false);
+    return go;
+  });
+  Recorder* r = Engine::Instantiate(t, Engine::Vector3{1, 2, 3}, Engine::Euler(0, 90, 0), parent->transform());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->transform()->parent(), parent->transform());
+  EXPECT_NEAR(glm::distance(r->transform()->position(), Engine::Vector3(1, 2, 3)), 0.0f, 1e-5f);
+  EXPECT_NEAR(Engine::Angle(r->transform()->rotation(), Engine::Euler(0, 90, 0)), 0.0f, 1e-3f);
+  EXPECT_NE(r->transform()->Find("part"), nullptr);
+}
+
+TEST_F(Lifecycle, PauseFocusAndQuitReachActiveComponents) {
+  Make("a");
+  auto* off = Make("off");
+  off->SetActive(false);
+  Take();
+  runtime.SetPaused(true);
+  runtime.SetPaused(true);  // no change, no second call
+  runtime.SetFocused(false);
+  EXPECT_EQ(Take(), (Log{"a.Pause(true)", "a.Focus(false)"}));
+}
+
+TEST_F(Lifecycle, QueriesFindObjectsAndComponents) {
+  auto* root = Make("root");
+  auto* mid = Make("mid", root->transform());
+  Make("leaf", mid->transform());
+  auto* hidden = Make("hidden", root->transform());
+  hidden->SetActive(false);
+  EXPECT_EQ(Engine::GameObject::Find("leaf"), mid->transform()->GetChild(0)->gameObject());
+  EXPECT_EQ(Engine::GameObject::Find("root/mid/leaf"), mid->transform()->GetChild(0)->gameObject());
+  EXPECT_EQ(Engine::GameObject::Find("hidden"), nullptr);
+  EXPECT_EQ(root->GetComponentsInChildren<Recorder>().size(), 3u);
+  EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 4u);
+  EXPECT_EQ(mid->transform()->GetChild(0)->gameObject()->GetComponentInParent<Recorder>()->name(), "leaf");
+  EXPECT_EQ(runtime.world().FindObjectsOfType<Recorder>().size(), 3u);
+}
+
+}  // namespace

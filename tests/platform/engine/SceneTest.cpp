@@ -1,0 +1,202 @@
+// Scenes: loading, replacement, survivors, background loads with the 0.9 stop, start-up hooks.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+using EngineTest::EngineFixture;
+using EngineTest::Recorder;
+using Log = std::vector<std::string>;
+
+class Scenes : public EngineFixture {
+ protected:
+  void SetUp() override {
+    Engine::SceneManager::RegisterScene("Menu", [this](Engine::Scene&) {
+      Engine::GameObject::Create("menu")->AddComponent<Recorder>(log);
+    });
+    Engine::SceneManager::RegisterScene("Game", [this](Engine::Scene&) {
+      Engine::GameObject::Create("game")->AddComponent<Recorder>(log);
+    });
+  }
+};
+
+TEST_F(Scenes, LoadingReplacesTheSceneAndKeepsSurvivors) {
+  std::vector<std::string> loaded;
+  Engine::SceneManager::sceneLoaded() += [&](Engine::Scene* s) { loaded.push_back(s->name()); };
+  runtime.Boot("Menu");
+  auto* keeper = Engine::GameObject::Create("keeper");
+  keeper->AddComponent<Recorder>(log);
+  Engine::Object::DontDestroyOnLoad(keeper);
+  Frame();
+  Take();
+
+  Engine::SceneManager::LoadScene("Game");
+  EXPECT_EQ(Engine::SceneManager::GetActiveScene()->name(), "Game");
+  EXPECT_EQ(Take(), (Log{"menu.OnDisable", "menu.OnDestroy", "game.Awake", "game.OnEnable"}));
+  EXPECT_EQ(Engine::GameObject::Find("keeper"), keeper);
+  EXPECT_EQ(Engine::GameObject::Find("menu"), nullptr);
+  EXPECT_EQ(keeper->scene()->name(), "DontDestroyOnLoad");
+  EXPECT_EQ(loaded, (std::vector<std::string>{"Menu", "Game"}));
+}
+
+TEST_F(Scenes, DontDestroyOnLoadNeedsARootObject) {
+  runtime.Boot("Menu");
+  auto* parent = Engine::GameObject::Create("parent");
+  auto* child = Engine::GameObject::Create("child");
+  child->transform()->SetParent(parent->transform());
+  Engine::ScopedLogCapture capture;
+  Engine::Object::DontDestroyOnLoad(child);
+  EXPECT_TRUE(capture->Contains(Engine::LogType::Warning, "only works for root GameObjects"));
+  Engine::SceneManager::LoadScene("Game");
+  EXPECT_EQ(Engine::GameObject::Find("child"), nullptr);
+}
+
+TEST_F(Scenes, LoadRequestedDuringAFrameHappensAtItsEnd) {
+  struct Switcher : Engine::Component {
+    void Update() override { Engine::SceneManager::LoadScene("Game"); }
+  };
+  runtime.Boot("Menu");
+  Engine::GameObject::Create("switch")->AddComponent<Switcher>();
+  Frame();  // the switcher starts and asks in this frame
+  const Log got = Take();
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(got[got.size() - 5], "menu.LateUpdate");
+  EXPECT_EQ(got.back(), "game.OnEnable");
+}
+
+TEST_F(Scenes, BackgroundLoadStopsAtNinetyPercentUntilAllowed) {
+  runtime.Boot("Menu");
+  auto op = Engine::SceneManager::LoadSceneAsync("Game");
+  op->SetAllowSceneActivation(false);
+  EXPECT_FLOAT_EQ(op->progress(), 0.0f);
+  Frames(5);
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_NE(Engine::GameObject::Find("menu"), nullptr);
+
+  bool completed = false;
+  op->completed += [&](Engine::AsyncOperation&) { completed = true; };
+  op->SetAllowSceneActivation(true);
+  Frame();
+  EXPECT_TRUE(op->isDone());
+  EXPECT_TRUE(completed);
+  EXPECT_FLOAT_EQ(op->progress(), 1.0f);
+  EXPECT_EQ(Engine::GameObject::Find("menu"), nullptr);
+  EXPECT_NE(Engine::GameObject::Find("game"), nullptr);
+}
+
+// The loading-bar pattern: the routine that drives the load dies with the scene it replaces.
+TEST_F(Scenes, LoadingRoutineFillsToNinetyAndAllowsActivationInThatFrame) {
+  struct Loader : Engine::Component {
+    std::vector<float> fills;
+    int allowedAtFrame = -1;
+    void Start() override { StartCoroutine(Load()); }
+    Engine::Routine Load() {
+      co_await Engine::NextFrame();
+      auto op = Engine::SceneManager::LoadSceneAsync("Game");
+      op->SetAllowSceneActivation(false);
+      while (!op->isDone()) {
+        fills.push_back(op->progress());
+        if (op->progress() >= 0.9f && allowedAtFrame < 0) {
+          op->SetAllowSceneActivation(true);
+          allowedAtFrame = Engine::Time::frameCount();
+        }
+        co_await Engine::NextFrame();
+      }
+    }
+  };
+  std::vector<float>* fills = nullptr;
+  int* allowedAt = nullptr;
+  Engine::SceneManager::RegisterScene("Loading", [&](Engine::Scene&) {
+    auto* loader = Engine::GameObject::Create("loader")->AddComponent<Loader>();
+    fills = &loader->fills;
+    allowedAt = &loader->allowedAtFrame;
+  });
+  runtime.Boot("Loading");
+  Engine::Ref<Engine::GameObject> loaderObject = Engine::GameObject::Find("loader");
+  std::vector<float> seen;
+  int allowed = -1;
+  for (int i = 0; i < 10 && loaderObject; ++i) {
+    Frame();
+    if (loaderObject) {
+      seen = *fills;
+      allowed = *allowedAt;
+    }
+  }
+  EXPECT_FALSE(loaderObject);
+  EXPECT_NE(Engine::GameObject::Find("game"), nullptr);
+  ASSERT_FALSE(seen.empty());
+  for (float f : seen) EXPECT_LE(f, 0.9f);
+  EXPECT_FLOAT_EQ(seen.back(), 0.9f);
+  EXPECT_EQ(allowed, 3);  // first frame: wait; second: start at 0; third: 0.9 and allowed
+}
+
+TEST_F(Scenes, BackgroundPreparationReportsProgress) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool reported = false;
+  bool release = false;
+  Engine::SceneManager::RegisterScene(
+      "Slow", [](Engine::Scene&) { Engine::GameObject::Create("slow"); },
+      [&](Engine::LoadProgress& progress) {
+        progress.Report(0.5f);
+        std::unique_lock lock(m);
+        reported = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+      });
+  runtime.Boot("Menu");
+  auto op = Engine::SceneManager::LoadSceneAsync("Slow");
+  {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return reported; });
+  }
+  Frame();
+  EXPECT_FLOAT_EQ(op->progress(), 0.45f);
+  {
+    std::lock_guard lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  for (int i = 0; i < 1000 && !op->isDone(); ++i) Frame();  // bounded: a few frames at most
+  EXPECT_TRUE(op->isDone());
+  EXPECT_NE(Engine::GameObject::Find("slow"), nullptr);
+}
+
+TEST_F(Scenes, UnknownSceneLogsAnErrorAndNeverCompletes) {
+  runtime.Boot("Menu");
+  Engine::ScopedLogCapture capture;
+  auto op = Engine::SceneManager::LoadSceneAsync("Nowhere");
+  Engine::SceneManager::LoadScene("Nowhere");
+  Frames(3);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_FLOAT_EQ(op->progress(), 0.0f);
+  EXPECT_EQ(capture->Messages(Engine::LogType::Error).size(), 2u);
+  EXPECT_EQ(Engine::SceneManager::GetActiveScene()->name(), "Menu");
+}
+
+TEST_F(Scenes, CreatedSceneSitsBesideTheLoadedOne) {
+  runtime.Boot("Menu");
+  Engine::Scene* extra = Engine::SceneManager::CreateScene("Core");
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(Engine::SceneManager::sceneCount(), 2);
+  EXPECT_EQ(Engine::SceneManager::GetSceneByName("Core"), extra);
+  EXPECT_EQ(Engine::SceneManager::CreateScene("Core"), nullptr);
+  Engine::SceneManager::LoadScene("Game");
+  EXPECT_EQ(Engine::SceneManager::GetSceneByName("Core"), nullptr);
+}
+
+TEST_F(Scenes, StartupHooksRunAroundTheFirstScene) {
+  runtime.AddStartupHook(Engine::StartupHook::AfterSceneLoad, [this] { log.push_back("after"); });
+  runtime.AddStartupHook(Engine::StartupHook::BeforeSceneLoad, [this] { log.push_back("before"); });
+  runtime.Boot("Menu");
+  Frame();
+  EXPECT_EQ(Take(), (Log{"before", "menu.Awake", "menu.OnEnable", "after", "menu.Start", "menu.Update",
+                         "menu.LateUpdate"}));
+}
+
+}  // namespace

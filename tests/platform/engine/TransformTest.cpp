@@ -1,0 +1,141 @@
+// Transform math: Euler conventions, world/local round trips, re-parenting, look-at, rotate.
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+
+namespace {
+
+using Engine::Vector3;
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {
+  EXPECT_NEAR(glm::distance(actual, expected), 0.0f, tolerance)
+      << "actual (" << actual.x << ", " << actual.y << ", " << actual.z << ") expected (" << expected.x << ", "
+      << expected.y << ", " << expected.z << ")";
+}
+
+class TransformMath : public EngineTest::EngineFixture {
+ protected:
+  Engine::Transform* Make(const std::string& name, Engine::Transform* parent = nullptr) {
+    auto* t = Engine::GameObject::Create(name)->transform();
+    if (parent) t->SetParent(parent, false);
+    return t;
+  }
+};
+
+struct EulerCase {
+  Vector3 euler;
+  Vector3 forward;  // where (0, 0, 1) ends up
+  Vector3 up;       // where (0, 1, 0) ends up
+};
+
+TEST(Euler, AxesFollowTheEngineConvention) {
+  const EulerCase cases[] = {
+      {{0, 90, 0}, {1, 0, 0}, {0, 1, 0}},   // yaw right
+      {{90, 0, 0}, {0, -1, 0}, {0, 0, 1}},  // pitch down
+      {{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}},  // roll left
+      {{90, 90, 0}, {0, -1, 0}, {1, 0, 0}},
+      {{0, 90, 90}, {1, 0, 0}, {0, 0, 1}},  // Z first, then Y
+  };
+  for (const auto& c : cases) {
+    const Engine::Quaternion q = Engine::Euler(c.euler);
+    ExpectNear(q * Engine::Vec3::forward, c.forward);
+    ExpectNear(q * Engine::Vec3::up, c.up);
+  }
+}
+
+TEST(Euler, AnglesRoundTripInZeroTo360) {
+  const Vector3 cases[] = {{10, 20, 30}, {350, 0, 0}, {0, 270, 0}, {45, 135, 300}, {0, 0, 0}, {89, 10, 0}};
+  for (const auto& e : cases) {
+    const Vector3 back = Engine::EulerAngles(Engine::Euler(e));
+    EXPECT_NEAR(Engine::Angle(Engine::Euler(back), Engine::Euler(e)), 0.0f, 1e-2f);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(back[i], 0.0f);
+      EXPECT_LT(back[i], 360.0f);
+    }
+  }
+  ExpectNear(Engine::EulerAngles(Engine::Euler(0, -30, 0)), {0, 330, 0}, 1e-3f);
+}
+
+TEST_F(TransformMath, PointsAndDirectionsRoundTripThroughNestedParents) {
+  auto* a = Make("a");
+  a->SetPosition({1, 2, 3});
+  a->SetRotation(Engine::Euler(10, 40, 0));
+  a->SetLocalScale({2, 2, 2});
+  auto* b = Make("b", a);
+  b->SetLocalPosition({0, 1, 0});
+  b->SetLocalRotation(Engine::Euler(0, 0, 30));
+  const Vector3 p{0.5f, -1.0f, 4.0f};
+  ExpectNear(b->InverseTransformPoint(b->TransformPoint(p)), p);
+  ExpectNear(b->InverseTransformDirection(b->TransformDirection(p)), p);
+  ExpectNear(b->position(), a->TransformPoint({0, 1, 0}));
+  // A child's world position follows its parent's scale.
+  ExpectNear(b->position() - a->position(), a->rotation() * Vector3(0, 2, 0));
+  ExpectNear(b->lossyScale(), {2, 2, 2});
+}
+
+TEST_F(TransformMath, SetParentKeepsWorldPoseOrLocalPose) {
+  auto* parent = Make("parent");
+  parent->SetPosition({5, 0, 0});
+  parent->SetRotation(Engine::Euler(0, 90, 0));
+  parent->SetLocalScale({2, 1, 1});
+
+  auto* kept = Make("kept");
+  kept->SetPosition({1, 1, 1});
+  kept->SetRotation(Engine::Euler(0, 30, 0));
+  kept->SetParent(parent, true);
+  ExpectNear(kept->position(), {1, 1, 1});
+  EXPECT_NEAR(Engine::Angle(kept->rotation(), Engine::Euler(0, 30, 0)), 0.0f, 1e-3f);
+  ExpectNear(kept->lossyScale(), {1, 1, 1});
+
+  auto* local = Make("local");
+  local->SetPosition({1, 0, 0});
+  local->SetParent(parent, false);
+  ExpectNear(local->localPosition(), {1, 0, 0});
+  ExpectNear(local->position(), parent->TransformPoint({1, 0, 0}));
+
+  kept->SetParent(nullptr, true);
+  ExpectNear(kept->position(), {1, 1, 1});
+  EXPECT_EQ(parent->childCount(), 1);
+}
+
+TEST_F(TransformMath, ParentingUnderADescendantIsRefused) {
+  auto* a = Make("a");
+  auto* b = Make("b", a);
+  Engine::ScopedLogCapture capture;
+  a->SetParent(b);
+  EXPECT_EQ(a->parent(), nullptr);
+  EXPECT_EQ(b->parent(), a);
+  EXPECT_TRUE(capture->Contains(Engine::LogType::Error, "child of itself"));
+}
+
+TEST_F(TransformMath, LookAtPointsForwardAndKeepsUpright) {
+  auto* t = Make("t");
+  t->SetPosition({1, 1, 1});
+  t->LookAt({4, 1, 5});
+  ExpectNear(t->forward(), glm::normalize(Vector3(3, 0, 4)));
+  ExpectNear(t->up(), {0, 1, 0});
+  t->LookAt({1, 5, 1.0001f});  // almost straight up: still a valid rotation
+  EXPECT_NEAR(glm::length(t->forward()), 1.0f, 1e-4f);
+  EXPECT_GT(t->forward().y, 0.99f);
+}
+
+TEST_F(TransformMath, RotateInSelfAndWorldSpaceDiffer) {
+  auto* self = Make("self");
+  auto* world = Make("world");
+  for (auto* t : {self, world}) t->SetRotation(Engine::Euler(0, 0, 90));
+  self->Rotate({0, 90, 0}, Engine::Space::Self);
+  world->Rotate({0, 90, 0}, Engine::Space::World);
+  // Own Y after a 90 degree roll is world -X: a turn about it leaves forward pointing up.
+  ExpectNear(self->forward(), {0, 1, 0});
+  ExpectNear(world->forward(), {1, 0, 0});
+}
+
+TEST_F(TransformMath, LocalEulerAnglesKeepOnlyTheYaw) {
+  auto* t = Make("t");
+  t->LookAt({-1, 0, -1});
+  const Vector3 e = t->localEulerAngles();
+  t->SetLocalEulerAngles({0, e.y, 0});
+  ExpectNear(t->localEulerAngles(), {0, 225, 0}, 1e-3f);
+}
+
+}  // namespace
