@@ -249,6 +249,13 @@ bool PrefsStore::Commit() {
   if (changes_.empty() && !clearAll_) return true;
 
   if (!Run(db_, "BEGIN IMMEDIATE")) {
+    const int code = sqlite3_errcode(db_);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+      // Another process holds the file for now: nothing is lost, the next save tries again.
+      pendingError_ = "Prefs store: could not save to \"" + file_.string() +
+                      "\" (it is locked by another process); the changes stay in memory and the next save tries again.";
+      return false;
+    }
     Fail("could not save to");
     return false;
   }

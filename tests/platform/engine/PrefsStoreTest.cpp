@@ -341,7 +341,7 @@ TEST_F(PrefsStoreTest, FileLockedBeforeOpeningLeavesTheStoreInMemory) {
   EXPECT_FALSE(after.HasKey("mine"));
 }
 
-TEST_F(PrefsStoreTest, FileLockedAtSaveKeepsValuesInMemoryAndTheSavedOnesOnDisk) {
+TEST_F(PrefsStoreTest, FileLockedAtSaveKeepsTheChangesForTheNextSave) {
   {
     Engine::PrefsStore store(file());
     store.SetInt("saved", 1);
@@ -353,20 +353,23 @@ TEST_F(PrefsStoreTest, FileLockedAtSaveKeepsValuesInMemoryAndTheSavedOnesOnDisk)
     store.SetInt("saved", 2);
     store.SetInt("pending", 3);
     EXPECT_FALSE(store.Save());
-    EXPECT_FALSE(store.isPersistent());
+    EXPECT_TRUE(store.isPersistent());
     EXPECT_EQ(store.GetInt("saved"), 2);
-    EXPECT_EQ(store.GetInt("pending"), 3);
-    store.SetInt("later", 4);
-    EXPECT_FALSE(store.Save());
     const auto errors = capture->Messages(Engine::LogType::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("memory only"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("locked"), std::string::npos) << errors[0];
+    {
+      Engine::PrefsStore meanwhile(file());  // the file still holds the last saved state
+      EXPECT_EQ(meanwhile.GetInt("saved"), 1);
+    }
     other.Exec("COMMIT");
+    store.SetInt("later", 4);
+    EXPECT_TRUE(store.Save());
   }
   Engine::PrefsStore after(file());
-  EXPECT_EQ(after.GetInt("saved"), 1);
-  EXPECT_FALSE(after.HasKey("pending"));
-  EXPECT_FALSE(after.HasKey("later"));
+  EXPECT_EQ(after.GetInt("saved"), 2);
+  EXPECT_EQ(after.GetInt("pending"), 3);
+  EXPECT_EQ(after.GetInt("later"), 4);
 }
 
 TEST_F(PrefsStoreTest, PlaceThatCannotHoldTheFileLeavesTheStoreInMemory) {
