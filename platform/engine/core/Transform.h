@@ -2,6 +2,7 @@
 // Every game object has exactly one; it cannot be removed.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -16,13 +17,27 @@ class Transform final : public Component {
  public:
   // Local pose, relative to the parent (or the world for a root).
   const Vector3& localPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    Touch();
+  }
   const Quaternion& localRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quaternion& q) { localRotation_ = glm::normalize(q); }
+  void SetLocalRotation(const Quaternion& q) {
+    localRotation_ = glm::normalize(q);
+    Touch();
+  }
   const Vector3& localScale() const { return localScale_; }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    Touch();
+  }
   Vector3 localEulerAngles() const { return EulerAngles(localRotation_); }
-  void SetLocalEulerAngles(const Vector3& degrees) { localRotation_ = Euler(degrees); }
+  void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Euler(degrees)); }
+
+  // Grows whenever the world pose of this transform may have changed: its own local pose, an
+  // ancestor's, or its parent. Observers (physics, rendering) compare it with the value they
+  // last saw instead of polling the pose.
+  std::uint64_t changeCount() const { return changeCount_; }
 
   // World pose.
   Vector3 position() const;
@@ -85,8 +100,11 @@ class Transform final : public Component {
   Vector3 localPosition_{0.0f};
   Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vector3 localScale_{1.0f};
+  void Touch();
+
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  std::uint64_t changeCount_ = 0;
 };
 
 }  // namespace Engine

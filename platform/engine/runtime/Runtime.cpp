@@ -53,6 +53,8 @@ Runtime::~Runtime() {
   Shutdown();
   scenes_.reset();
   world_.reset();
+  // Newest first: a subsystem may use the ones created before it.
+  while (!subsystems_.empty()) subsystems_.pop_back();
   routines_.reset();
   prefs_.reset();
   MainThreadQueue::SetCurrent(nullptr);

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <functional>
+#include <type_traits>
+#include <typeindex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,13 @@ struct RunOptions {
 };
 
 enum class FramePhase { Input, FixedStep, AfterRoutines, Render };
+
+// An engine facility created on first use (input, tweens, physics, rendering). It is built
+// with the runtime, may register frame handlers, and outlives every scene object.
+class RuntimeSubsystem {
+ public:
+  virtual ~RuntimeSubsystem() = default;
+};
 enum class StartupHook { BeforeSceneLoad, AfterSceneLoad };
 
 class Runtime {
@@ -86,6 +95,24 @@ class Runtime {
   void RemoveFrameHandler(int id);
   void AddStartupHook(StartupHook when, std::function<void()> hook);
 
+  // The subsystem of type T (constructed from Runtime& on first use).
+  template <class T>
+  T& Subsystem() {
+    static_assert(std::is_base_of_v<RuntimeSubsystem, T>);
+    if (T* existing = FindSubsystem<T>()) return *existing;
+    auto created = std::make_unique<T>(*this);
+    T& ref = *created;
+    subsystems_.push_back({std::type_index(typeid(T)), std::move(created)});
+    return ref;
+  }
+  template <class T>
+  T* FindSubsystem() const {
+    const std::type_index key(typeid(T));
+    for (const auto& s : subsystems_)
+      if (s.type == key) return static_cast<T*>(s.object.get());
+    return nullptr;
+  }
+
   TimeState& time() { return time_; }
   ApplicationState& application() { return app_; }
   World& world() { return *world_; }
@@ -110,6 +137,11 @@ class Runtime {
   std::unique_ptr<RoutineScheduler> routines_;
   std::shared_ptr<MainThreadQueue> mainThread_;
   std::unique_ptr<PrefsStore> prefs_;
+  struct SubsystemEntry {
+    std::type_index type;
+    std::unique_ptr<RuntimeSubsystem> object;
+  };
+  std::vector<SubsystemEntry> subsystems_;
   struct Handler {
     int id;
     FramePhase phase;

@@ -217,7 +217,20 @@ void World::SetParent(Transform& child, Transform* parent, bool worldPositionSta
     child.SetRotation(worldRotation);
     child.localScale_ = parent ? SafeDivide(worldScale, parent->lossyScale()) : worldScale;
   }
+  child.Touch();
+  NotifyParentChanged(go);
   RefreshActive(go);
+}
+
+void World::NotifyParentChanged(GameObject& root) {
+  std::vector<GameObject*> tree;
+  CollectTree(root, tree);
+  std::vector<Ref<Component>> targets;
+  for (GameObject* go : tree)
+    for (auto& c : go->components_)
+      if (c.get() != go->transform_ && c->awake_) targets.push_back(c.get());
+  for (auto& ref : targets)
+    if (Component* c = ref.get()) Invoke(*c, &Component::OnTransformParentChanged);
 }
 
 void World::MoveToScene(GameObject& root, Scene* scene) {

@@ -88,6 +88,7 @@ class World {
   void Activate(Component& component);
   void Deactivate(Component& component);
   void RefreshActive(GameObject& object);
+  void NotifyParentChanged(GameObject& root);
   void DestroyObjectNow(GameObject& object);
   void DestroyComponentNow(Component& component);
   void Unlink(GameObject& object);

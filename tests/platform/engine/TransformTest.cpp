@@ -139,3 +139,38 @@ TEST_F(TransformMath, LocalEulerAnglesKeepOnlyTheYaw) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransformMath, ChangeCountGrowsForTheMovedTransformAndItsDescendantsOnly) {
+  auto* a = Make("a");
+  auto* b = Make("b", a);
+  auto* other = Make("other");
+  const auto before = std::tuple{a->changeCount(), b->changeCount(), other->changeCount()};
+  a->SetPosition({1, 0, 0});
+  EXPECT_GT(a->changeCount(), std::get<0>(before));
+  EXPECT_GT(b->changeCount(), std::get<1>(before));
+  EXPECT_EQ(other->changeCount(), std::get<2>(before));
+  const auto bBefore = b->changeCount();
+  b->SetParent(other);  // a new parent changes the world pose too
+  EXPECT_GT(b->changeCount(), bBefore);
+}
+
+TEST_F(TransformMath, ParentChangeIsAnnouncedToTheMovedSubtree) {
+  struct Watcher : Engine::Component {
+    int calls = 0;
+    void OnTransformParentChanged() override { ++calls; }
+  };
+  auto* a = Make("a");
+  auto* b = Make("b", a);
+  auto* onA = a->gameObject()->AddComponent<Watcher>();
+  auto* onB = b->gameObject()->AddComponent<Watcher>();
+  auto* target = Make("target");
+  auto* onTarget = target->gameObject()->AddComponent<Watcher>();
+  a->SetParent(target);
+  EXPECT_EQ(onA->calls, 1);
+  EXPECT_EQ(onB->calls, 1);
+  EXPECT_EQ(onTarget->calls, 0);
+}
+
+}  // namespace
