@@ -137,7 +137,8 @@ void Runtime::StepFrames(int frames, float unscaledDeltaTime) {
 }
 
 void Runtime::RunFixedSteps() {
-  // Fixed steps catch up with game time, at most a third of a second's worth per frame.
+  // Fixed steps catch up with game time, at most a third of a second's worth in one frame;
+  // time beyond that is dropped rather than owed, so a long stall cannot snowball.
   const double limit = std::min(time_.time, time_.fixedTime + std::max(time_.maximumDeltaTime, time_.fixedDeltaTime));
   time_.inFixedStep = true;
   while (time_.fixedTime + time_.fixedDeltaTime <= limit + 1e-9) {
@@ -146,9 +147,7 @@ void Runtime::RunFixedSteps() {
     RunHandlers(FramePhase::FixedStep);
   }
   time_.inFixedStep = false;
-  if (time_.fixedTime + time_.fixedDeltaTime < time_.time - time_.maximumDeltaTime) {
-    time_.fixedTime = time_.time - time_.fixedDeltaTime;  // dropped steps: do not spiral
-  }
+  if (time_.fixedTime + time_.fixedDeltaTime <= time_.time + 1e-9) time_.fixedTime = time_.time;
 }
 
 int Runtime::Run(int maxFrames) {

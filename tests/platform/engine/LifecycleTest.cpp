@@ -228,6 +228,41 @@ TEST_F(Lifecycle, PauseFocusAndQuitReachActiveComponents) {
   EXPECT_EQ(Take(), (Log{"a.Pause(true)", "a.Focus(false)"}));
 }
 
+TEST_F(Lifecycle, FixedStepsFollowGameTimeWithACapPerFrame) {
+  struct Physics : Engine::Component {
+    int steps = 0;
+    float seenDelta = 0.0f;
+    void FixedUpdate() override {
+      ++steps;
+      seenDelta = Engine::Time::deltaTime();
+    }
+  };
+  auto* p = Engine::GameObject::Create("p")->AddComponent<Physics>();
+  Frames(60);  // one second in sixtieths: fifty steps of 0.02 s
+  EXPECT_EQ(p->steps, 50);
+  EXPECT_FLOAT_EQ(p->seenDelta, 0.02f);
+  p->steps = 0;
+  Frame(1.0f);  // a long frame catches up at most a third of a second
+  EXPECT_EQ(p->steps, 16);
+  p->steps = 0;
+  Engine::Time::SetTimeScale(0.0f);
+  Frames(10);
+  EXPECT_EQ(p->steps, 0);
+}
+
+TEST_F(Lifecycle, SubsystemsAreMadeOnceOnFirstUse) {
+  struct Counter : Engine::RuntimeSubsystem {
+    explicit Counter(Engine::Runtime& r) : id(r.AddFrameHandler(Engine::FramePhase::Render, [this] { ++frames; })) {}
+    int id;
+    int frames = 0;
+  };
+  EXPECT_EQ(runtime.FindSubsystem<Counter>(), nullptr);
+  Counter& c = runtime.Subsystem<Counter>();
+  EXPECT_EQ(&runtime.Subsystem<Counter>(), &c);
+  Frames(3);
+  EXPECT_EQ(c.frames, 3);
+}
+
 TEST_F(Lifecycle, QueriesFindObjectsAndComponents) {
   auto* root = Make("root");
   auto* mid = Make("mid", root->transform());
