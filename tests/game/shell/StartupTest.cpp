@@ -1,0 +1,81 @@
+// Start-up components: single-instance rules, run-wide settings, the kit's start.
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "game/shell/startup/CameraController.h"
+#include "game/shell/startup/GameManager.h"
+#include "game/shell/startup/SceneAnchors.h"
+#include "game/shell/startup/ZelSDKInit.h"
+#include "kit/facade/ZelSDK.h"
+
+namespace {
+
+class Startup : public EngineTest::EngineFixture {
+ protected:
+  void SetUp() override {
+    Vantorq::HyperCasual::ZelSDK::ResetClassStateForTests();
+    Engine::SceneManager::RegisterScene("First", [](Engine::Scene&) {
+      auto* go = Engine::GameObject::Create("Managers");
+      go->AddComponent<GameManager>();
+      go->AddComponent<ZelSDKInit>();
+      Engine::GameObject::Create("Camera")->AddComponent<CameraController>();
+    });
+    Engine::SceneManager::RegisterScene("Again", [](Engine::Scene&) {
+      Engine::GameObject::Create("Managers again")->AddComponent<GameManager>();
+      Engine::GameObject::Create("Camera")->AddComponent<CameraController>();
+      Engine::GameObject::Create("Second camera")->AddComponent<CameraController>();
+    });
+  }
+  void TearDown() override { Vantorq::HyperCasual::ZelSDK::ResetClassStateForTests(); }
+};
+
+TEST_F(Startup, FirstGameManagerFixesTheRunSettingsAndSurvives) {
+  runtime.Boot("First");
+  GameManager* manager = GameManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(Engine::Application::targetFrameRate(), 60);
+  EXPECT_EQ(Engine::Screen::sleepTimeout(), Engine::SleepTimeout::NeverSleep);
+  EXPECT_EQ(manager->gameObject()->scene()->name(), "DontDestroyOnLoad");
+  EXPECT_NE(Vantorq::HyperCasual::ZelSDK::Instance(), nullptr);
+}
+
+TEST_F(Startup, ASecondGameManagerRemovesOnlyItselfAndChangesNothing) {
+  runtime.Boot("First");
+  GameManager* manager = GameManager::Instance();
+  Engine::Application::SetTargetFrameRate(30);  // would be reset if the newcomer applied settings
+  Engine::SceneManager::LoadScene("Again");
+  Frame();
+  EXPECT_EQ(GameManager::Instance(), manager);
+  EXPECT_EQ(runtime.world().FindObjectsOfType<GameManager>().size(), 1u);
+  EXPECT_NE(Engine::GameObject::Find("Managers again"), nullptr);  // its object stays
+  EXPECT_EQ(Engine::Application::targetFrameRate(), 30);
+}
+
+TEST_F(Startup, ASecondCameraControllerTakesItsWholeObject) {
+  runtime.Boot("Again");
+  Frame();
+  EXPECT_NE(CameraController::Instance(), nullptr);
+  EXPECT_EQ(CameraController::Instance()->gameObject()->name(), "Camera");
+  EXPECT_EQ(Engine::GameObject::Find("Second camera"), nullptr);
+  // It does not survive a scene load: the next scene's controller takes over.
+  Engine::SceneManager::LoadScene("First");
+  EXPECT_EQ(CameraController::Instance()->gameObject()->scene()->name(), "First");
+}
+
+TEST_F(Startup, TheKitStartsOnceFromTheFirstScene) {
+  runtime.Boot("First");
+  Engine::GameObject::Create("late")->AddComponent<ZelSDKInit>();
+  Frame();
+  EXPECT_EQ(runtime.world().FindObjectsOfType<Vantorq::HyperCasual::ZelSDK>().size(), 1u);
+}
+
+TEST_F(Startup, UIManagerPointsAtTheScreens) {
+  auto* go = Engine::GameObject::Create("UI");
+  auto* ui = go->AddComponent<UIManager>();
+  ui->StartCanvas = go->AddComponent<StartCanvas>();
+  ui->EndCanvas = go->AddComponent<EndCanvas>();
+  EXPECT_TRUE(ui->StartCanvas);
+  EXPECT_FALSE(ui->GamePlayCanvas);
+}
+
+}  // namespace
