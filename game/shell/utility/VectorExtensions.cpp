@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "engine/async/Routine.h"
+#include "engine/log/Debug.h"
+#include "engine/runtime/Application.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 
 float AngleBetween(const Engine::Vector3& from, const Engine::Vector3& to) {
   const float denominator = std::sqrt(glm::dot(from, from) * glm::dot(to, to));
@@ -51,4 +55,15 @@ bool ConversionExtentions::DistanceCheck(const Engine::Vector3& origin, const En
                                          float distanceToCheck) {
   const Engine::Vector3 d = pointToCheck - origin;
   return glm::dot(d, d) < distanceToCheck * distanceToCheck;
+}
+
+Engine::Vector2 ConversionExtentions::ScreenToCanvasPosition(const Engine::Vector2& screenPosition,
+                                                             Engine::UI::Canvas& canvas) {
+  if (canvas.renderMode != Engine::UI::RenderMode::ScreenSpaceCamera) {
+    Engine::Debug::LogError("RenderMode should be ScreenSpaceCamera. Other render modes not supported yet!");
+    return {0.0f, 0.0f};
+  }
+  const Engine::Rect area = canvas.rectTransform().rect();
+  return {(screenPosition.x / static_cast<float>(Engine::Screen::width()) - 0.5f) * area.width,
+          (screenPosition.y / static_cast<float>(Engine::Screen::height()) - 0.5f) * area.height};
 }

@@ -20,7 +20,14 @@ struct BehaviourExtensions {
   static void Invoke(Engine::Component& owner, std::function<void()> action, float time);
 };
 
+namespace Engine::UI {
+class Canvas;
+}
+
 struct ConversionExtentions {
+  // Only for camera-space canvases: the screen point relative to the canvas centre in canvas
+  // units. Other render modes log an error and give (0, 0).
+  static Engine::Vector2 ScreenToCanvasPosition(const Engine::Vector2& screenPosition, Engine::UI::Canvas& canvas);
   // Counter-clockwise turn of a 2-D vector.
   static Engine::Vector2 Rotate(const Engine::Vector2& v, float degrees);
   static Engine::Vector3 Right(const Engine::Vector3& b, const Engine::Vector3& refAxis);

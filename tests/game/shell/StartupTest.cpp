@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "engine/ui/Image.h"
+#include "game/shell/scenes/ShellScenes.h"
 #include "game/shell/startup/CameraController.h"
+#include "game/shell/startup/InitScene.h"
 #include "game/shell/startup/GameManager.h"
 #include "game/shell/startup/SceneAnchors.h"
 #include "game/shell/startup/ZelSDKInit.h"
@@ -67,6 +70,27 @@ TEST_F(Startup, TheKitStartsOnceFromTheFirstScene) {
   Engine::GameObject::Create("late")->AddComponent<ZelSDKInit>();
   Frame();
   EXPECT_EQ(runtime.world().FindObjectsOfType<Vantorq::HyperCasual::ZelSDK>().size(), 1u);
+}
+
+TEST_F(Startup, LoadingBarRisesToNinetyThenTheGameSceneReplacesTheLoadingScene) {
+  ShellScenes::Register();
+  runtime.Boot(ShellScenes::kLoading);
+  InitScene* loader = runtime.world().FindObjectsOfType<InitScene>().front();
+  Engine::Ref<Engine::UI::Image> bar = loader->image.get();
+  Engine::Ref<InitScene> loaderRef = loader;
+  std::vector<float> fills;
+  int frame = 0;
+  while (loaderRef && frame < 20) {
+    Frame();
+    ++frame;
+    if (bar) fills.push_back(bar->fillAmount());
+  }
+  EXPECT_EQ(Engine::SceneManager::GetActiveScene()->name(), "Game");
+  EXPECT_NE(GameManager::Instance(), nullptr);  // survived the switch
+  // Frame 1 waits, frame 2 starts the load at 0, frame 3 reaches 0.9 and allows activation,
+  // frame 4 activates: the bar never shows more than the reported progress, never 1.
+  EXPECT_EQ(fills, (std::vector<float>{0.0f, 0.0f, 0.9f}));
+  EXPECT_EQ(frame, 4);
 }
 
 TEST_F(Startup, UIManagerPointsAtTheScreens) {

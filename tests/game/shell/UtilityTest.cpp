@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "game/shell/utility/ListExtentions.h"
+#include "game/shell/utility/RectExtensions.h"
+#include "game/shell/utility/WaterReflection.h"
 #include "game/shell/utility/NumberExtensions.h"
 #include "game/shell/utility/StringExtensions.h"
 #include "game/shell/utility/TextureManager.h"
@@ -121,6 +125,58 @@ TEST_F(Behaviours, LookingAtAndDelayedCalls) {
   go->SetActive(true);
   Frames(60);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Behaviours, RandomPointsStayInTheirRectangle) {
+  const Engine::Rect area{-2.0f, 3.0f, 4.0f, 1.0f};
+  for (int i = 0; i < 200; ++i) {
+    const Engine::Vector2 p = RectExtensions::GetRandomPointInRect(area);
+    EXPECT_TRUE(p.x >= -2.0f && p.x <= 2.0f && p.y >= 3.0f && p.y <= 4.0f);
+  }
+}
+
+TEST_F(Behaviours, ScreenToCanvasPositionOnlyForCameraCanvases) {
+  auto* canvas = Engine::GameObject::Create("canvas")->AddComponent<Engine::UI::Canvas>();
+  Engine::ScopedLogCapture capture;
+  EXPECT_EQ(ConversionExtentions::ScreenToCanvasPosition({10, 10}, *canvas), Engine::Vector2(0, 0));
+  EXPECT_TRUE(capture->Contains(Engine::LogType::Error, "RenderMode should be ScreenSpaceCamera."));
+  canvas->renderMode = Engine::UI::RenderMode::ScreenSpaceCamera;
+  const Engine::Rect area = canvas->rectTransform().rect();
+  const Engine::Vector2 centre = ConversionExtentions::ScreenToCanvasPosition(
+      {Engine::Screen::width() / 2.0f, Engine::Screen::height() / 2.0f}, *canvas);
+  EXPECT_NEAR(centre.x, 0.0f, 1e-3f);
+  const Engine::Vector2 corner = ConversionExtentions::ScreenToCanvasPosition({0, 0}, *canvas);
+  EXPECT_NEAR(corner.x, -area.width / 2, 1e-3f);
+  EXPECT_NEAR(corner.y, -area.height / 2, 1e-3f);
+}
+
+TEST_F(Behaviours, WaterReflectionMirrorsTheMainCameraInThePlane) {
+  auto* mainObject = Engine::GameObject::Create("main");
+  mainObject->SetTag("MainCamera");
+  auto* mainCamera = mainObject->AddComponent<Engine::Camera>();
+  mainCamera->fieldOfView = 45.0f;
+  mainObject->transform()->SetPosition({0, 5, -10});
+  mainObject->transform()->LookAt({0, 0, 0});
+  auto* plane = Engine::GameObject::Create("water")->transform();
+  plane->SetPosition({0, 1, 0});
+
+  auto* reflectionObject = Engine::GameObject::Create("reflection");
+  reflectionObject->SetActive(false);
+  reflectionObject->AddComponent<Engine::Camera>();
+  auto* water = reflectionObject->AddComponent<WaterReflection>();
+  water->reflectionPlane = plane;
+  water->copyCameraParamerers = true;
+  water->outputTexture = "reflection";
+  reflectionObject->SetActive(true);  // created with its fields set, as from a scene
+  ASSERT_TRUE(water->isReady);
+  EXPECT_FALSE(water->copyCameraParamerers);
+  EXPECT_EQ(water->reflectionCamera->fieldOfView, 45.0f);
+  EXPECT_EQ(water->reflectionCamera->targetTexture, "reflection");
+  Frame();
+  const Engine::Transform* r = reflectionObject->transform();
+  EXPECT_NEAR(glm::distance(r->position(), Engine::Vector3(0, -3, -10)), 0.0f, 1e-4f);
+  const Engine::Vector3 f = mainObject->transform()->forward();
+  EXPECT_NEAR(glm::distance(r->forward(), Engine::Vector3(f.x, -f.y, f.z)), 0.0f, 1e-4f);
 }
 
 TEST(PixelGrids, FlatArraysStartWithTheLastRowAndTurnsMatchTheirFormulas) {
