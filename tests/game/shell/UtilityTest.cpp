@@ -33,7 +33,7 @@ TEST(NumberFormats, OrdinalSuffixes) {
 TEST(NumberFormats, LargeFloatToString) {
   const std::pair<float, const char*> cases[] = {
       {12.5f, "12.5"}, {999.4f, "999.4"}, {1234.5f, "1.2K"}, {0.0f, "0"},       {3.0f, "3"},
-      {2.456f, "2.46"}, {999.6f, "1.0K"},  {1e12f, "1.0T"},   {3e16f, "30.0Q"},
+      {2.456f, "2.46"}, {999.6f, "1.0K"},  {1e12f, "999.9B"}, {1e13f, "9.9T"}, {3e16f, "30.0Q"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(FloatExtensions::LargeFloatToString(value), text) << value;
 }
