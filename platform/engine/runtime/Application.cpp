@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "engine/log/Debug.h"
@@ -69,5 +70,17 @@ void Application::Quit() { Runtime::Current().Quit(); }
 
 int Screen::sleepTimeout() { return App().sleepTimeout; }
 void Screen::SetSleepTimeout(int timeout) { App().sleepTimeout = timeout; }
+
+int Screen::width() { return App().screenWidth; }
+int Screen::height() { return App().screenHeight; }
+float Screen::dpi() { return App().screenDpi; }
+ScreenOrientation Screen::orientation() { return App().screenOrientation; }
+void Screen::SetResolution(int width, int height) {
+  ApplicationState& app = App();
+  app.screenWidth = std::max(1, width);
+  app.screenHeight = std::max(1, height);
+}
+void Screen::SetOrientation(ScreenOrientation orientation) { App().screenOrientation = orientation; }
+void Screen::SetDpi(float dpi) { App().screenDpi = dpi; }
 
 }  // namespace Engine

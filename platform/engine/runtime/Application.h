@@ -1,11 +1,13 @@
 // The application as the engine sees it: frame-rate target, folders, identity, open-URL,
-// quitting; and the screen's sleep setting.
+// quitting; and the screen: size, density, orientation and sleep setting.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace Engine {
+
+enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4, AutoRotation = 5 };
 
 struct ApplicationState {
   int targetFrameRate = -1;  // -1: the platform's default pace
@@ -23,6 +25,11 @@ struct ApplicationState {
   bool isPaused = false;
   bool openURLWithSystem = false;
   std::vector<std::string> openedURLs;
+  // The screen; from the run options, then changed by Screen's setters (the window's size).
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  float screenDpi = 420.0f;
+  ScreenOrientation screenOrientation = ScreenOrientation::Portrait;
 };
 
 class Application {
@@ -53,10 +60,19 @@ struct SleepTimeout {
   static constexpr int SystemSetting = -2;
 };
 
+// The screen in pixels (origin bottom-left for screen points), its density and orientation.
 class Screen {
  public:
   static int sleepTimeout();
   static void SetSleepTimeout(int timeout);
+  static int width();
+  static int height();
+  static float dpi();
+  static ScreenOrientation orientation();
+  // Called by the window when it is resized; sizes below 1 pixel are raised to 1.
+  static void SetResolution(int width, int height);
+  static void SetOrientation(ScreenOrientation orientation);
+  static void SetDpi(float dpi);
 };
 
 }  // namespace Engine

@@ -81,6 +81,10 @@ void Runtime::ApplyDefaults() {
   app_.companyName = options_.companyName;
   app_.isBatchMode = options_.batchMode;
   app_.openURLWithSystem = options_.openURLWithSystem;
+  app_.screenWidth = std::max(1, options_.screenWidth);
+  app_.screenHeight = std::max(1, options_.screenHeight);
+  app_.screenDpi = options_.screenDpi;
+  app_.screenOrientation = options_.screenOrientation;
 }
 
 PrefsStore& Runtime::prefs() {

@@ -47,6 +47,11 @@ struct RunOptions {
   std::string companyName = "Vantorq";
   // Hand URLs given to Application::OpenURL to xdg-open (otherwise they are only recorded).
   bool openURLWithSystem = false;
+  // The emulated screen: pixels, density and orientation (a portrait phone by default).
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  float screenDpi = 420.0f;
+  ScreenOrientation screenOrientation = ScreenOrientation::Portrait;
 };
 
 enum class FramePhase { Input, FixedStep, AfterRoutines, Render };

@@ -1,0 +1,11 @@
+// Image fill amount.
+#include "engine/ui/Image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine::UI {
+
+void Image::SetFillAmount(float amount) { fillAmount_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f); }
+
+}  // namespace Engine::UI
