@@ -40,6 +40,7 @@ void Transform::SetRotation(const Quaternion& q) {
 Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void Transform::Touch() {
+  gameObject()->world_.NoteTransformChange();
   ++changeCount_;
   for (Transform* child : children_) child->Touch();
 }

@@ -66,6 +66,10 @@ class World {
     return out;
   }
   std::size_t objectCount() const { return objects_.size(); }
+  // Grows whenever any transform changes; lets observers skip scanning their transforms when
+  // nothing moved at all.
+  std::uint64_t transformChangeCount() const { return transformChanges_; }
+  void NoteTransformChange() { ++transformChanges_; }
 
   // Runs a hook with the world marked as inside a callback; exceptions are logged.
   void Invoke(Component& component, void (Component::*hook)());
@@ -106,6 +110,7 @@ class World {
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
+  std::uint64_t transformChanges_ = 0;
   int buildDepth_ = 0;
   int callbackDepth_ = 0;
 };

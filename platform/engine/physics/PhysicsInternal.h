@@ -1,0 +1,152 @@
+// Internal state of the physics world, shared by the physics sources only; this is the one
+// header that sees Bullet (never include it outside platform/engine/physics).
+#pragma once
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Geometry.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/StaticGrid.h"
+
+namespace Engine::detail {
+
+struct BodyEntry;
+struct PhysicsImpl;
+
+// Which of our records a Bullet object belongs to (its user index).
+enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+
+// Collision filter group of kinematic bodies and of triggers carried by bodies: they pair
+// with static colliders (unlike Bullet's default for kinematic objects).
+constexpr int kKinematicGroup = btBroadphaseProxy::KinematicFilter;
+
+struct ColliderEntry {
+  Collider* collider = nullptr;
+  Transform* transform = nullptr;
+  std::uint64_t serial = 0;
+  BodyEntry* owner = nullptr;  // null: static
+  bool attached = false;       // has its Bullet object / compound child
+  bool dirty = true;           // owner or shape to be re-resolved at the next flush
+  bool trigger = false;
+  Geom geom;
+  Pose pose;       // world pose (own object), or pose in the owner's body frame (compound child)
+  std::uint64_t seen = 0;      // transform changeCount last applied
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
+  std::uint32_t slot = 0;      // index in PhysicsImpl::colliders
+  PhysicsImpl* system = nullptr;
+  bool inGrid = false;
+  Aabb aabb;                   // world box of a static collider
+  int childIndex = -1;         // in the owner's compound
+};
+
+struct BodyEntry {
+  Rigidbody* rigidbody = nullptr;
+  Transform* transform = nullptr;
+  std::uint32_t slot = 0;
+  PhysicsImpl* system = nullptr;
+  bool dirty = true;
+  bool inWorld = false;
+  std::uint64_t seen = 0;
+  Vector3 centerOfMass{0.0f};  // in the body's frame (the transform's, without scale)
+  std::vector<ColliderEntry*> colliders;  // solid ones: compound children in this order
+  std::vector<ColliderEntry*> triggers;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes still referenced by the compound
+  Vector3 preStepVelocity{0.0f};
+};
+
+struct PairRecord {
+  Ref<Collider> a;
+  Ref<Collider> b;
+  bool trigger = false;
+  std::vector<ContactPoint> contacts;  // seen from a
+};
+
+btVector3 ToBt(const Vector3& v);
+Vector3 FromBt(const btVector3& v);
+btQuaternion ToBt(const Quaternion& q);
+Quaternion FromBt(const btQuaternion& q);
+btTransform ToBt(const Pose& p);
+Pose FromBt(const btTransform& t);
+
+struct PhysicsImpl {
+  PhysicsImpl();
+  ~PhysicsImpl();
+
+  // Structure: pending adds, removals, owner and shape changes.
+  void Flush();
+  // Transforms moved since last applied.
+  void SyncTransforms();
+  void FullSync() {
+    Flush();
+    SyncTransforms();
+  }
+
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void MarkDirty(ColliderEntry& e);
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(Rigidbody& rb);
+  void MarkDirty(BodyEntry& b);
+  void MarkSubtreeDirty(Transform& root);
+  void ApplyBodySettings(BodyEntry& b);
+
+  void Step(float dt);
+
+  // World pose of a collider's shape (its own object or body frame times child pose).
+  Pose WorldPose(const ColliderEntry& e) const;
+  Pose BodyFramePose(const BodyEntry& b) const;  // body's transform frame from Bullet
+  Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;
+  bool Accepts(const Collider& c, std::uint32_t mask) const;
+
+  // Queries.
+  bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, std::uint32_t mask,
+               RaycastHit* hit, std::vector<RaycastHit>* all);
+  bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
+                  std::uint32_t mask, RaycastHit& hit);
+  template <class Test>
+  std::vector<Collider*> Overlap(const Aabb& box, std::uint32_t mask, Test&& test);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+  std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by slot; null slots are free
+  std::vector<std::uint32_t> freeColliderSlots;
+  std::vector<std::unique_ptr<BodyEntry>> bodies;
+  std::vector<std::uint32_t> freeBodySlots;
+  std::vector<std::uint32_t> dirtyColliders;  // slots; the entry's flag says if still dirty
+  std::vector<std::uint32_t> dirtyBodies;
+  StaticGrid grid;
+  std::uint64_t seenAnyChange = ~std::uint64_t{0};
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> touching;  // sorted pairs by serial, from the last step
+  float fixedDt = 0.02f;
+
+ private:
+  void Resolve(ColliderEntry& e);
+  void Detach(ColliderEntry& e);
+  void Attach(ColliderEntry& e, BodyEntry* owner);
+  void Rebuild(BodyEntry& b);
+  void AddOwnObject(ColliderEntry& e, bool staticObject);
+  void RemoveOwnObject(ColliderEntry& e);
+  void ApplyStaticPose(ColliderEntry& e);
+  void WriteBack();
+  void CollectAndDispatchContacts();
+  BodyEntry* FindOwner(const Collider& c) const;
+  void DropPairsOf(std::uint64_t serial);
+};
+
+}  // namespace Engine::detail

@@ -1,0 +1,689 @@
+// PhysicsSystem: the Bullet world behind colliders and bodies — structure updates, fixed
+// steps, pose write-back and contact callbacks.
+#include "engine/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/log/Debug.h"
+#include "engine/physics/PhysicsInternal.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/runtime/Time.h"
+#include "engine/runtime/World.h"
+
+namespace Engine {
+namespace detail {
+
+btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
+Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
+Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), FromBt(t.getRotation())}; }
+
+namespace {
+
+// Grows with every transform change of the running world: nothing to scan while it stays put.
+std::uint64_t TransformChanges() { return Runtime::Current().world().transformChangeCount(); }
+
+Pose TransformPose(const Transform& t) { return {t.position(), t.rotation()}; }
+
+// World pose of the collider's shape from its transform (centre included).
+Pose ShapeWorldPose(const Collider& c, const Geom&) {
+  const Transform& t = *c.transform();
+  const Pose object = TransformPose(t);
+  return object * Pose{ScaledCenter(c.localShape(), t.lossyScale()), IdentityRotation()};
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const Geom& g) {
+  constexpr float kMin = 1e-4f;
+  switch (g.kind) {
+    case LocalShape::Kind::Box: {
+      const Vector3 half = glm::max(g.halfExtents, Vector3(kMin));
+      auto box = std::make_unique<btBoxShape>(ToBt(half));
+      const float smallest = std::min({half.x, half.y, half.z});
+      if (smallest < 0.08f) box->setMargin(smallest * 0.5f);
+      return box;
+    }
+    case LocalShape::Kind::Sphere:
+      return std::make_unique<btSphereShape>(std::max(g.radius, kMin));
+    case LocalShape::Kind::Capsule: {
+      const float r = std::max(g.radius, kMin);
+      const float h = 2.0f * g.halfSegment;
+      if (g.axis == 0) return std::make_unique<btCapsuleShapeX>(r, h);
+      if (g.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
+      return std::make_unique<btCapsuleShape>(r, h);
+    }
+  }
+  return nullptr;
+}
+
+// Bullet damping from a drag coefficient, so that velocity shrinks by 1 / (1 + drag * dt) per step.
+float DragToDamping(float drag, float dt) {
+  if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
+  return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+}
+
+bool SamePose(const Pose& a, const Pose& b) {
+  constexpr float eps = 1e-5f;
+  return glm::all(glm::lessThan(glm::abs(a.position - b.position), Vector3(eps))) &&
+         std::abs(glm::dot(a.rotation, b.rotation)) > 1.0f - 1e-6f;
+}
+
+template <class T>
+std::uint32_t TakeSlot(std::vector<std::unique_ptr<T>>& items, std::vector<std::uint32_t>& free) {
+  if (!free.empty()) {
+    const std::uint32_t s = free.back();
+    free.pop_back();
+    return s;
+  }
+  items.emplace_back();
+  return static_cast<std::uint32_t>(items.size() - 1);
+}
+
+}  // namespace
+
+PhysicsImpl::PhysicsImpl()
+    : config(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
+      broadphase(std::make_unique<btDbvtBroadphase>()),
+      solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())) {
+  world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+  // Static colliders are kept inactive, so the step only refreshes the boxes of moving objects.
+  world->setForceUpdateAllAabbs(false);
+}
+
+PhysicsImpl::~PhysicsImpl() {
+  // Anything left (components outliving the runtime's teardown) is detached from the world.
+  for (auto& b : bodies)
+    if (b && b->body && b->inWorld) world->removeRigidBody(b->body.get());
+  for (auto& c : colliders)
+    if (c && c->object) world->removeCollisionObject(c->object.get());
+  for (auto& c : colliders)
+    if (c) c->collider->entry_ = nullptr;
+  for (auto& b : bodies)
+    if (b) b->rigidbody->entry_ = nullptr;
+}
+
+// ---- registration ----
+
+void PhysicsImpl::AddCollider(Collider& c) {
+  if (c.entry_) return;
+  const std::uint32_t slot = TakeSlot(colliders, freeColliderSlots);
+  auto entry = std::make_unique<ColliderEntry>();
+  entry->collider = &c;
+  entry->transform = c.transform();
+  entry->serial = c.serial();
+  entry->slot = slot;
+  entry->system = this;
+  c.entry_ = entry.get();
+  colliders[slot] = std::move(entry);
+  colliders[slot]->dirty = false;
+  MarkDirty(*colliders[slot]);
+}
+
+void PhysicsImpl::RemoveCollider(Collider& c) {
+  ColliderEntry* e = c.entry_;
+  if (!e) return;
+  Detach(*e);
+  c.entry_ = nullptr;
+  const std::uint32_t slot = e->slot;
+  colliders[slot].reset();
+  freeColliderSlots.push_back(slot);
+}
+
+void PhysicsImpl::MarkDirty(ColliderEntry& e) {
+  if (e.dirty) return;
+  e.dirty = true;
+  dirtyColliders.push_back(e.slot);
+}
+
+void PhysicsImpl::MarkDirty(BodyEntry& b) {
+  if (b.dirty) return;
+  b.dirty = true;
+  dirtyBodies.push_back(b.slot);
+}
+
+void PhysicsImpl::MarkSubtreeDirty(Transform& root) {
+  for (Collider* c : root.gameObject()->GetComponentsInChildren<Collider>(true))
+    if (c->entry_) MarkDirty(*c->entry_);
+}
+
+void PhysicsImpl::AddBody(Rigidbody& rb) {
+  if (rb.entry_) return;
+  const std::uint32_t slot = TakeSlot(bodies, freeBodySlots);
+  auto entry = std::make_unique<BodyEntry>();
+  entry->rigidbody = &rb;
+  entry->transform = rb.transform();
+  entry->slot = slot;
+  entry->system = this;
+  entry->dirty = false;
+  rb.entry_ = entry.get();
+  bodies[slot] = std::move(entry);
+  MarkDirty(*bodies[slot]);
+  MarkSubtreeDirty(*rb.transform());
+}
+
+void PhysicsImpl::RemoveBody(Rigidbody& rb) {
+  BodyEntry* b = rb.entry_;
+  if (!b) return;
+  if (b->body) {
+    rb.pendingVelocity_ = FromBt(b->body->getLinearVelocity());
+    rb.pendingAngularVelocity_ = FromBt(b->body->getAngularVelocity());
+  }
+  std::vector<ColliderEntry*> members = b->colliders;
+  members.insert(members.end(), b->triggers.begin(), b->triggers.end());
+  if (b->body && b->inWorld) world->removeRigidBody(b->body.get());
+  b->inWorld = false;
+  // The colliders become static (or join an ancestor's body) at the next flush.
+  for (ColliderEntry* c : members) {
+    Detach(*c);
+    MarkDirty(*c);
+  }
+  rb.entry_ = nullptr;
+  const std::uint32_t slot = b->slot;
+  bodies[slot].reset();
+  freeBodySlots.push_back(slot);
+}
+
+BodyEntry* PhysicsImpl::FindOwner(const Collider& c) const {
+  for (const Transform* t = c.transform(); t; t = t->parent())
+    for (Rigidbody* rb : t->gameObject()->GetComponents<Rigidbody>())
+      if (rb->entry_ && rb->entry_->system == this) return rb->entry_;
+  return nullptr;
+}
+
+// ---- structure ----
+
+void PhysicsImpl::Flush() {
+  for (int pass = 0; pass < 8 && (!dirtyColliders.empty() || !dirtyBodies.empty()); ++pass) {
+    const std::vector<std::uint32_t> cs = std::exchange(dirtyColliders, {});
+    for (std::uint32_t s : cs)
+      if (ColliderEntry* e = colliders[s].get(); e && e->dirty) Resolve(*e);
+    const std::vector<std::uint32_t> bs = std::exchange(dirtyBodies, {});
+    for (std::uint32_t s : bs)
+      if (BodyEntry* b = bodies[s].get(); b && b->dirty) Rebuild(*b);
+  }
+}
+
+void PhysicsImpl::Resolve(ColliderEntry& e) {
+  e.dirty = false;
+  Detach(e);
+  e.trigger = e.collider->isTrigger();
+  Attach(e, FindOwner(*e.collider));
+}
+
+void PhysicsImpl::Detach(ColliderEntry& e) {
+  if (!e.attached) return;
+  if (BodyEntry* owner = e.owner) {
+    std::erase(e.trigger ? owner->triggers : owner->colliders, &e);
+    if (e.object) RemoveOwnObject(e);
+    if (!e.trigger && e.shape) owner->retired.push_back(std::move(e.shape));
+    MarkDirty(*owner);
+  } else {
+    RemoveOwnObject(e);
+    if (e.inGrid) grid.Remove(e.slot);
+    e.inGrid = false;
+  }
+  e.shape.reset();
+  e.owner = nullptr;
+  e.attached = false;
+  e.childIndex = -1;
+}
+
+void PhysicsImpl::Attach(ColliderEntry& e, BodyEntry* owner) {
+  const Collider& c = *e.collider;
+  e.geom = MakeGeom(c.localShape(), e.transform->lossyScale());
+  const Pose world = ShapeWorldPose(c, e.geom);
+  e.seen = e.transform->changeCount();
+  e.attached = true;
+  e.owner = owner;
+  if (owner) {
+    e.pose = Inverse(TransformPose(*owner->transform)) * world;
+    if (e.trigger) {
+      e.shape = MakeShape(e.geom);
+      owner->triggers.push_back(&e);
+      AddOwnObject(e, false);
+    } else {
+      owner->colliders.push_back(&e);  // the shape is made by Rebuild
+    }
+    MarkDirty(*owner);
+    return;
+  }
+  e.pose = world;
+  e.shape = MakeShape(e.geom);
+  AddOwnObject(e, true);
+  e.aabb = GeomAabb(e.geom, e.pose);
+  grid.Insert(e.slot, e.aabb);
+  e.inGrid = true;
+}
+
+void PhysicsImpl::AddOwnObject(ColliderEntry& e, bool staticObject) {
+  auto obj = std::make_unique<btCollisionObject>();
+  obj->setCollisionShape(e.shape.get());
+  obj->setUserPointer(&e);
+  obj->setUserIndex(kColliderObject);
+  int flags = staticObject ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (e.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  obj->setCollisionFlags(flags);
+  if (staticObject) {
+    obj->setWorldTransform(ToBt(e.pose));
+    obj->setActivationState(ISLAND_SLEEPING);
+    world->addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  } else {
+    const Pose frame = e.owner->body ? BodyFramePose(*e.owner) : TransformPose(*e.owner->transform);
+    obj->setWorldTransform(ToBt(frame * e.pose));
+    obj->setActivationState(DISABLE_DEACTIVATION);
+    world->addCollisionObject(obj.get(), kKinematicGroup, btBroadphaseProxy::AllFilter);
+  }
+  e.object = std::move(obj);
+}
+
+void PhysicsImpl::RemoveOwnObject(ColliderEntry& e) {
+  if (!e.object) return;
+  world->removeCollisionObject(e.object.get());
+  e.object.reset();
+}
+
+void PhysicsImpl::Rebuild(BodyEntry& b) {
+  b.dirty = false;
+  const Pose frame = TransformPose(*b.transform);
+  const Pose inverseFrame = Inverse(frame);
+  Vector3 com(0.0f);
+  float volume = 0.0f;
+  for (ColliderEntry* c : b.colliders) {
+    c->geom = MakeGeom(c->collider->localShape(), c->transform->lossyScale());
+    c->pose = inverseFrame * ShapeWorldPose(*c->collider, c->geom);
+    const float v = std::max(c->geom.Volume(), 1e-6f);
+    com += c->pose.position * v;
+    volume += v;
+  }
+  if (volume > 0.0f) com /= volume;
+
+  auto compound = std::make_unique<btCompoundShape>(b.colliders.size() > 8);
+  std::vector<std::unique_ptr<btCollisionShape>> old = std::move(b.retired);
+  b.retired.clear();
+  for (std::size_t i = 0; i < b.colliders.size(); ++i) {
+    ColliderEntry* c = b.colliders[i];
+    auto shape = MakeShape(c->geom);
+    compound->addChildShape(ToBt(Pose{c->pose.position - com, c->pose.rotation}), shape.get());
+    c->childIndex = static_cast<int>(i);
+    if (c->shape) old.push_back(std::move(c->shape));
+    c->shape = std::move(shape);
+  }
+  if (!b.body) {
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, compound.get(), btVector3(1, 1, 1));
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setUserPointer(&b);
+    b.body->setUserIndex(kBodyObject);
+    b.body->setLinearVelocity(ToBt(b.rigidbody->pendingVelocity_));
+    b.body->setAngularVelocity(ToBt(b.rigidbody->pendingAngularVelocity_));
+  } else if (b.inWorld) {
+    world->removeRigidBody(b.body.get());
+    b.inWorld = false;
+  }
+  // A lone, unrotated shape is used directly: Bullet's convex-convex paths are much cheaper
+  // than its compound ones.
+  const bool single = b.colliders.size() == 1 && std::abs(b.colliders.front()->pose.rotation.w) > 1.0f - 1e-6f;
+  b.body->setCollisionShape(single ? b.colliders.front()->shape.get() : compound.get());
+  b.compound = std::move(compound);
+  old.clear();  // the previous compound is gone, so its child shapes may go too
+  b.centerOfMass = com;
+  const btTransform t = ToBt(frame * Pose{com, IdentityRotation()});
+  b.body->setWorldTransform(t);
+  b.body->setInterpolationWorldTransform(t);
+  ApplyBodySettings(b);
+  const bool kinematic = b.rigidbody->isKinematic();
+  world->addRigidBody(b.body.get(), kinematic ? kKinematicGroup : btBroadphaseProxy::DefaultFilter,
+                      btBroadphaseProxy::AllFilter);
+  if (!kinematic && !b.rigidbody->useGravity()) b.body->setGravity(btVector3(0, 0, 0));
+  b.inWorld = true;
+  b.seen = b.transform->changeCount();
+  for (ColliderEntry* c : b.colliders) c->seen = c->transform->changeCount();
+  for (ColliderEntry* c : b.triggers) {
+    c->object->setWorldTransform(ToBt(frame * c->pose));
+    world->updateSingleAabb(c->object.get());
+  }
+}
+
+void PhysicsImpl::ApplyBodySettings(BodyEntry& b) {
+  if (!b.body) return;
+  const Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  const bool kinematic = rb.isKinematic();
+  const float mass = kinematic ? 0.0f : std::max(rb.mass(), 1e-7f);
+  btVector3 inertia(0, 0, 0);
+  if (!kinematic) {
+    const btCollisionShape* shape = body.getCollisionShape();
+    if (shape && (shape != b.compound.get() || b.compound->getNumChildShapes() > 0))
+      shape->calculateLocalInertia(mass, inertia);
+    else
+      inertia = btVector3(1, 1, 1) * (0.1f * mass);
+  }
+  body.setMassProps(mass, inertia);
+  body.updateInertiaTensor();
+  int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  body.setCollisionFlags(flags);
+  if (kinematic) {
+    body.setActivationState(DISABLE_DEACTIVATION);
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+  } else if (body.getActivationState() == DISABLE_DEACTIVATION) {
+    body.forceActivationState(ACTIVE_TAG);
+  }
+  if (rb.useGravity() && !kinematic) {
+    body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    body.setGravity(world->getGravity());
+  } else {
+    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body.setGravity(btVector3(0, 0, 0));
+  }
+  body.setDamping(DragToDamping(rb.drag(), fixedDt), DragToDamping(rb.angularDrag(), fixedDt));
+  const float speed = std::sqrt(2.0f * std::max(rb.sleepThreshold(), 0.0f));
+  body.setSleepingThresholds(speed, speed);
+}
+
+// ---- transforms ----
+
+Pose PhysicsImpl::BodyFramePose(const BodyEntry& b) const {
+  const Pose p = FromBt(b.body->getWorldTransform());
+  return {p.position - p.rotation * b.centerOfMass, p.rotation};
+}
+
+Pose PhysicsImpl::WorldPose(const ColliderEntry& e) const {
+  if (e.owner && e.owner->body) return BodyFramePose(*e.owner) * e.pose;
+  return e.pose;
+}
+
+void PhysicsImpl::ApplyStaticPose(ColliderEntry& e) {
+  e.object->setWorldTransform(ToBt(e.pose));
+  world->updateSingleAabb(e.object.get());
+  e.aabb = GeomAabb(e.geom, e.pose);
+  grid.Update(e.slot, e.aabb);
+}
+
+void PhysicsImpl::SyncTransforms() {
+  Flush();
+  const std::uint64_t now = TransformChanges();
+  if (now == seenAnyChange) return;
+  for (auto& bp : bodies) {
+    BodyEntry* b = bp.get();
+    if (!b || !b->body) continue;
+    const std::uint64_t cc = b->transform->changeCount();
+    if (cc == b->seen) continue;
+    b->seen = cc;
+    const Pose frame = TransformPose(*b->transform);
+    const btTransform t = ToBt(frame * Pose{b->centerOfMass, IdentityRotation()});
+    b->body->setWorldTransform(t);
+    if (!b->rigidbody->isKinematic()) {
+      b->body->setInterpolationWorldTransform(t);
+      b->body->activate(true);
+    }
+    world->updateSingleAabb(b->body.get());
+  }
+  for (auto& cp : colliders) {
+    ColliderEntry* e = cp.get();
+    if (!e || !e->attached || e->dirty) continue;
+    const std::uint64_t cc = e->transform->changeCount();
+    if (cc == e->seen) continue;
+    e->seen = cc;
+    const Geom geom = MakeGeom(e->collider->localShape(), e->transform->lossyScale());
+    const Pose world = ShapeWorldPose(*e->collider, geom);
+    if (BodyEntry* owner = e->owner) {
+      const Pose local = Inverse(TransformPose(*owner->transform)) * world;
+      if (geom != e->geom) {
+        MarkDirty(*e);
+      } else if (!SamePose(local, e->pose)) {
+        e->pose = local;
+        if (e->trigger) {
+          e->object->setWorldTransform(ToBt(world));
+          this->world->updateSingleAabb(e->object.get());
+        } else {
+          MarkDirty(*owner);
+        }
+      } else if (e->trigger) {
+        e->object->setWorldTransform(ToBt(world));
+        this->world->updateSingleAabb(e->object.get());
+      }
+    } else if (geom != e->geom) {
+      MarkDirty(*e);
+    } else {
+      e->pose = world;
+      ApplyStaticPose(*e);
+    }
+  }
+  seenAnyChange = now;
+  Flush();
+}
+
+void PhysicsImpl::WriteBack() {
+  bool moved = false;
+  for (auto& bp : bodies) {
+    BodyEntry* b = bp.get();
+    if (!b || !b->body || b->rigidbody->isKinematic() || !b->body->isActive()) continue;
+    const Pose frame = BodyFramePose(*b);
+    b->transform->SetPositionAndRotation(frame.position, frame.rotation);
+    world->updateSingleAabb(b->body.get());
+    for (ColliderEntry* c : b->triggers) {
+      c->object->setWorldTransform(ToBt(frame * c->pose));
+      world->updateSingleAabb(c->object.get());
+    }
+    moved = true;
+  }
+  // Kinematic bodies carry their triggers too.
+  for (auto& bp : bodies) {
+    BodyEntry* b = bp.get();
+    if (!b || !b->body || !b->rigidbody->isKinematic() || b->triggers.empty()) continue;
+    const Pose frame = BodyFramePose(*b);
+    for (ColliderEntry* c : b->triggers) {
+      c->object->setWorldTransform(ToBt(frame * c->pose));
+      world->updateSingleAabb(c->object.get());
+    }
+  }
+  if (!moved) return;
+  for (auto& bp : bodies) {
+    BodyEntry* b = bp.get();
+    if (!b || !b->body) continue;
+    b->seen = b->transform->changeCount();
+    for (ColliderEntry* c : b->colliders) c->seen = c->transform->changeCount();
+    for (ColliderEntry* c : b->triggers) c->seen = c->transform->changeCount();
+  }
+  // Static colliders below a moved body (not possible: they would belong to it), so the
+  // only transforms touched are the ones just recorded.
+  seenAnyChange = TransformChanges();
+}
+
+// ---- step and contacts ----
+
+void PhysicsImpl::Step(float dt) {
+  fixedDt = dt;
+  FullSync();
+  for (auto& bp : bodies)
+    if (BodyEntry* b = bp.get(); b && b->body) b->preStepVelocity = FromBt(b->body->getLinearVelocity());
+  world->stepSimulation(dt, 0, dt);
+  WriteBack();
+  CollectAndDispatchContacts();
+}
+
+Collider* PhysicsImpl::ColliderOf(const btCollisionObject* obj, int childIndex) const {
+  if (!obj) return nullptr;
+  if (obj->getUserIndex() == kColliderObject) return static_cast<const ColliderEntry*>(obj->getUserPointer())->collider;
+  if (obj->getUserIndex() != kBodyObject) return nullptr;
+  const auto* b = static_cast<const BodyEntry*>(obj->getUserPointer());
+  if (childIndex >= 0 && childIndex < static_cast<int>(b->colliders.size()))
+    return b->colliders[static_cast<std::size_t>(childIndex)]->collider;
+  if (b->colliders.size() == 1) return b->colliders.front()->collider;
+  return nullptr;
+}
+
+bool PhysicsImpl::Accepts(const Collider& c, std::uint32_t mask) const {
+  return LayerMask(mask).Contains(c.gameObject()->layer());
+}
+
+namespace {
+
+// Calls `hook` on every component of the collider's object and, when different, of its body's.
+template <class Hook>
+void Deliver(Collider& self, Hook&& hook) {
+  Ref<GameObject> targets[2] = {self.gameObject(), nullptr};
+  if (Rigidbody* rb = self.attachedRigidbody(); rb && rb->gameObject() != self.gameObject())
+    targets[1] = rb->gameObject();
+  for (const Ref<GameObject>& target : targets) {
+    GameObject* go = target.get();
+    if (!go) continue;
+    std::vector<Ref<Component>> components;
+    for (Component* c : go->components()) components.emplace_back(c);
+    for (const Ref<Component>& ref : components) {
+      Component* c = ref.get();
+      if (!c) continue;
+      try {
+        hook(*c);
+      } catch (...) {
+        Debug::LogException(std::current_exception(), c);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void PhysicsImpl::CollectAndDispatchContacts() {
+  auto velocityOf = [](const Collider* c) {
+    const ColliderEntry* e = c->entry_;
+    return e && e->owner ? e->owner->preStepVelocity : Vector3(0.0f);
+  };
+  using Key = std::pair<std::uint64_t, std::uint64_t>;
+  struct Item {
+    Key key;
+    int manifold;
+    int point;
+  };
+  std::vector<Item> items;
+  const int manifolds = dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    for (int j = 0; j < points; ++j) {
+      const btManifoldPoint& pt = m->getContactPoint(j);
+      Collider* c0 = ColliderOf(m->getBody0(), pt.m_index0);
+      Collider* c1 = ColliderOf(m->getBody1(), pt.m_index1);
+      if (!c0 || !c1 || c0 == c1 || !c0->entry_ || !c1->entry_) continue;
+      const ColliderEntry& e0 = *c0->entry_;
+      const ColliderEntry& e1 = *c1->entry_;
+      if (!e0.owner && !e1.owner) continue;
+      if (e0.owner && e0.owner == e1.owner) continue;
+      if (!e0.trigger && !e1.trigger) {
+        const bool dynamic0 = e0.owner && !e0.owner->rigidbody->isKinematic();
+        const bool dynamic1 = e1.owner && !e1.owner->rigidbody->isKinematic();
+        if (!dynamic0 && !dynamic1) continue;
+      }
+      const Key key = e0.serial < e1.serial ? Key{e0.serial, e1.serial} : Key{e1.serial, e0.serial};
+      items.push_back({key, i, j});
+    }
+  }
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  std::vector<Key> touchingNow;
+  std::vector<PairRecord> enters;
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t end = i;
+    while (end < items.size() && items[end].key == items[i].key) ++end;
+    const Key key = items[i].key;
+    touchingNow.push_back(key);
+    if (!std::binary_search(touching.begin(), touching.end(), key)) {
+      PairRecord rec;
+      for (std::size_t k = i; k < end; ++k) {
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(items[k].manifold);
+        const btManifoldPoint& pt = m->getContactPoint(items[k].point);
+        Collider* c0 = ColliderOf(m->getBody0(), pt.m_index0);
+        Collider* c1 = ColliderOf(m->getBody1(), pt.m_index1);
+        const bool firstIs0 = c0->entry_->serial < c1->entry_->serial;
+        if (!rec.a) {
+          rec.a = firstIs0 ? c0 : c1;
+          rec.b = firstIs0 ? c1 : c0;
+          rec.trigger = c0->entry_->trigger || c1->entry_->trigger;
+        }
+        if (rec.trigger) continue;
+        // Bullet's normal points from body 1 towards body 0.
+        const Vector3 normal = FromBt(pt.m_normalWorldOnB);
+        ContactPoint cp;
+        cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
+        cp.normal = firstIs0 ? normal : -normal;
+        cp.separation = pt.getDistance();
+        cp.thisCollider = rec.a;
+        cp.otherCollider = rec.b;
+        rec.contacts.push_back(cp);
+      }
+      enters.push_back(std::move(rec));
+    }
+    i = end;
+  }
+  touching = std::move(touchingNow);
+
+  for (PairRecord& rec : enters) {
+    for (int side = 0; side < 2; ++side) {
+      const Ref<Collider>& selfRef = side == 0 ? rec.a : rec.b;
+      const Ref<Collider>& otherRef = side == 0 ? rec.b : rec.a;
+      Collider* self = selfRef.get();
+      if (!self || !otherRef) continue;
+      if (rec.trigger) {
+        Deliver(*self, [&](Component& c) {
+          if (Collider* other = otherRef.get()) c.OnTriggerEnter(*other);
+        });
+        continue;
+      }
+      Collision collision;
+      Collider* other = otherRef.get();
+      collision.collider = other;
+      collision.rigidbody = other->attachedRigidbody();
+      collision.gameObject = other->gameObject();
+      collision.transform = other->transform();
+      collision.relativeVelocity = velocityOf(other) - velocityOf(self);
+      for (const ContactPoint& cp : rec.contacts) {
+        ContactPoint mine = cp;
+        if (side == 1) {
+          mine.normal = -cp.normal;
+          mine.thisCollider = self;
+          mine.otherCollider = other;
+        }
+        collision.contacts.push_back(mine);
+      }
+      Deliver(*self, [&](Component& c) {
+        if (otherRef) c.OnCollisionEnter(collision);
+      });
+    }
+  }
+}
+
+}  // namespace detail
+
+// ---- subsystem ----
+
+PhysicsSystem::PhysicsSystem(Runtime& runtime) : runtime_(runtime), impl_(std::make_unique<detail::PhysicsImpl>()) {
+  handler_ = runtime_.AddFrameHandler(FramePhase::FixedStep, [this] { Step(runtime_.time().fixedDeltaTime); });
+}
+
+PhysicsSystem::~PhysicsSystem() { runtime_.RemoveFrameHandler(handler_); }
+
+PhysicsSystem& PhysicsSystem::Current() { return Runtime::Current().Subsystem<PhysicsSystem>(); }
+
+void PhysicsSystem::Step(float dt) { impl_->Step(dt); }
+void PhysicsSystem::Sync() { impl_->FullSync(); }
+
+Vector3 PhysicsSystem::gravity() const { return detail::FromBt(impl_->world->getGravity()); }
+
+void PhysicsSystem::SetGravity(const Vector3& g) {
+  impl_->world->setGravity(detail::ToBt(g));
+  for (auto& b : impl_->bodies)
+    if (b && b->body && b->rigidbody->useGravity() && !b->rigidbody->isKinematic()) {
+      b->body->setGravity(detail::ToBt(g));
+      b->body->activate(true);
+    }
+}
+
+}  // namespace Engine

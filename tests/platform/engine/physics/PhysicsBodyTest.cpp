@@ -1,0 +1,230 @@
+// Bodies: gravity, rest and sleep, kinematic bodies, forces, explosions, compounds, determinism.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PhysicsTestSupport.h"
+
+using namespace Engine;
+
+namespace {
+
+class PhysicsBody : public PhysicsTest::Fixture {};
+
+// How a game drops a crate on the floor: a static ground box, a box with a Rigidbody above it.
+TEST_F(PhysicsBody, BoxFallsOntoGroundAndComesToRest) {
+  Ground();
+  Rigidbody* crate = FallingBox("Crate", {0.0f, 3.0f, 0.0f});
+
+  Steps(10);
+  const float afterTenSteps = crate->transform()->position().y;
+  EXPECT_LT(afterTenSteps, 3.0f);
+  EXPECT_LT(crate->velocity().y, 0.0f);
+
+  Steps(100);  // two seconds: long since landed
+  EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.03f);
+  EXPECT_NEAR(crate->velocity().y, 0.0f, 0.05f);
+}
+
+TEST_F(PhysicsBody, RestingBodySleepsAndWakesUp) {
+  Ground();
+  Rigidbody* crate = FallingBox("Crate", {0.0f, 0.6f, 0.0f});
+  EXPECT_FALSE(crate->IsSleeping());
+  Steps(250);
+  ASSERT_TRUE(crate->IsSleeping());
+  const Vector3 resting = crate->transform()->position();
+
+  crate->WakeUp();
+  EXPECT_FALSE(crate->IsSleeping());
+  crate->AddForce({0.0f, 8.0f, 0.0f}, ForceMode::VelocityChange);
+  Steps(5);
+  EXPECT_GT(crate->transform()->position().y, resting.y + 0.3f);
+}
+
+TEST_F(PhysicsBody, SleepPutsBodyToSleepAtOnce) {
+  Rigidbody* crate = FallingBox("Crate", {0.0f, 10.0f, 0.0f});
+  Steps(2);
+  crate->Sleep();
+  EXPECT_TRUE(crate->IsSleeping());
+  const float y = crate->transform()->position().y;
+  Steps(5);
+  EXPECT_FLOAT_EQ(crate->transform()->position().y, y);
+}
+
+TEST_F(PhysicsBody, KinematicBodyFollowsItsTransformAndDoesNotFall) {
+  Rigidbody* platform = FallingBox("Platform", {0.0f, 5.0f, 0.0f});
+  platform->SetIsKinematic(true);
+  Steps(20);
+  EXPECT_FLOAT_EQ(platform->transform()->position().y, 5.0f);
+
+  platform->transform()->SetPosition({2.0f, 5.0f, 0.0f});
+  Steps(1);
+  EXPECT_FLOAT_EQ(platform->transform()->position().x, 2.0f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({2.0f, 10.0f, 0.0f}, Vec3::down, hit));
+  EXPECT_EQ(hit.rigidbody, platform);
+  EXPECT_NEAR(hit.point.y, 5.5f, 1e-3f);
+}
+
+TEST_F(PhysicsBody, BodyAddedToExistingColliderUsesItAsItsOnlyShape) {
+  Ground();
+  GameObject* slab = Box("Slab", {0.0f, 2.0f, 0.0f}, {1.0f, 0.5f, 1.0f});
+  Steps(1);
+  Rigidbody* body = slab->AddComponent<Rigidbody>();
+  Steps(150);
+  // The half-high slab rests with its centre at 0.25; a second, unit-sized shape would hold it at 0.5.
+  EXPECT_NEAR(slab->transform()->position().y, 0.25f, 0.03f);
+  EXPECT_EQ(slab->GetComponent<BoxCollider>()->attachedRigidbody(), body);
+}
+
+TEST_F(PhysicsBody, ForceModesChangeVelocityAsDocumented) {
+  struct Case {
+    ForceMode mode;
+    float mass;
+    float expectedVelocity;  // after one step from rest, no gravity, force 10 along X
+  };
+  const std::vector<Case> cases = {
+      {ForceMode::Force, 2.0f, 10.0f / 2.0f * kStep},
+      {ForceMode::Acceleration, 2.0f, 10.0f * kStep},
+      {ForceMode::Impulse, 2.0f, 10.0f / 2.0f},
+      {ForceMode::VelocityChange, 2.0f, 10.0f},
+  };
+  for (const Case& c : cases) {
+    Rigidbody* body = FallingBox("Body", {0.0f, 0.0f, 0.0f});
+    body->SetUseGravity(false);
+    body->SetMass(c.mass);
+    body->SetAngularDrag(0.0f);
+    body->AddForce({10.0f, 0.0f, 0.0f}, c.mode);
+    Steps(1);
+    EXPECT_NEAR(body->velocity().x, c.expectedVelocity, 1e-4f) << static_cast<int>(c.mode);
+    Object::DestroyImmediate(body->gameObject());
+  }
+}
+
+TEST_F(PhysicsBody, ExplosionDirectionAndFalloff) {
+  struct Case {
+    const char* what;
+    Vector3 bodyAt;
+    float radius;
+    float upwards;
+    float expectedSpeed;  // force 10 as VelocityChange
+    Vector3 expectedDirection;
+  };
+  // A unit sphere collider (radius 0.5): distance is measured to its surface.
+  const std::vector<Case> cases = {
+      {"inside the radius", {3.5f, 0.0f, 0.0f}, 6.0f, 0.0f, 10.0f * (1.0f - 3.0f / 6.0f), {1.0f, 0.0f, 0.0f}},
+      {"at the edge", {6.5f, 0.0f, 0.0f}, 6.0f, 0.0f, 0.0f, {1.0f, 0.0f, 0.0f}},
+      {"outside", {8.0f, 0.0f, 0.0f}, 6.0f, 0.0f, 0.0f, {0.0f, 0.0f, 0.0f}},
+      {"no fall-off with radius 0", {20.5f, 0.0f, 0.0f}, 0.0f, 0.0f, 10.0f, {1.0f, 0.0f, 0.0f}},
+      {"upwards modifier tilts up", {2.5f, 0.0f, 0.0f}, 4.0f, 2.5f, 10.0f * (1.0f - 2.0f / 4.0f),
+       glm::normalize(Vector3(2.5f, 2.5f, 0.0f))},
+      {"touching the centre", {0.3f, 0.0f, 0.0f}, 4.0f, 0.0f, 10.0f, {1.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    GameObject* go = GameObject::Create("Body");
+    go->transform()->SetPosition(c.bodyAt);
+    go->AddComponent<SphereCollider>();
+    Rigidbody* body = go->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    body->AddExplosionForce(10.0f, Vec3::zero, c.radius, c.upwards, ForceMode::VelocityChange);
+    const Vector3 v = body->velocity();
+    EXPECT_NEAR(glm::length(v), c.expectedSpeed, 1e-3f) << c.what;
+    if (c.expectedSpeed > 0.0f) {
+      EXPECT_NEAR(glm::dot(glm::normalize(v), c.expectedDirection), 1.0f, 1e-4f) << c.what;
+    }
+    Object::DestroyImmediate(go);
+  }
+}
+
+TEST_F(PhysicsBody, CompoundBodyFallsAsOneRigidPiece) {
+  Ground();
+  GameObject* container = GameObject::Create("Container");
+  container->transform()->SetPosition({0.0f, 4.0f, 0.0f});
+  GameObject* left = Box("Left", {-1.0f, 4.0f, 0.0f}, Vector3(1.0f), container->transform());
+  GameObject* right = Box("Right", {1.0f, 4.5f, 0.0f}, Vector3(1.0f), container->transform());
+  left->transform()->SetPosition({-1.0f, 4.0f, 0.0f});
+  right->transform()->SetPosition({1.0f, 4.0f, 0.0f});
+  Rigidbody* body = container->AddComponent<Rigidbody>();
+
+  Steps(150);
+  EXPECT_EQ(left->GetComponent<BoxCollider>()->attachedRigidbody(), body);
+  EXPECT_NEAR(left->transform()->position().y, 0.5f, 0.03f);
+  EXPECT_NEAR(right->transform()->position().y, 0.5f, 0.03f);
+  EXPECT_NEAR(glm::distance(left->transform()->position(), right->transform()->position()), 2.0f, 1e-3f);
+  // One body: exactly the two boxes are its shape, none was added for the empty container.
+  EXPECT_EQ(Physics::OverlapBox({0.0f, 0.5f, 0.0f}, {3.0f, 0.4f, 1.0f}).size(), 2u);
+}
+
+TEST_F(PhysicsBody, ReparentingColliderUnderBodyMovesItIntoThatBody) {
+  Rigidbody* body = FallingBox("Body", {0.0f, 10.0f, 0.0f});
+  GameObject* loose = Box("Loose", {3.0f, 10.0f, 0.0f});
+  Steps(1);
+  EXPECT_EQ(loose->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+
+  loose->transform()->SetParent(body->transform(), true);
+  Steps(10);
+  EXPECT_EQ(loose->GetComponent<Collider>()->attachedRigidbody(), body);
+  EXPECT_LT(loose->transform()->position().y, 9.8f);  // falls with the body
+  EXPECT_NEAR(loose->transform()->position().x - body->transform()->position().x, 3.0f, 1e-3f);
+
+  loose->transform()->SetParent(nullptr, true);
+  const float y = loose->transform()->position().y;
+  Steps(10);
+  EXPECT_EQ(loose->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+  EXPECT_FLOAT_EQ(loose->transform()->position().y, y);
+}
+
+TEST_F(PhysicsBody, RemovingBodyLeavesItsColliderStatic) {
+  Rigidbody* body = FallingBox("Cube", {0.0f, 10.0f, 0.0f});
+  GameObject* cube = body->gameObject();
+  Steps(5);
+  Object::Destroy(body);
+  Steps(1);
+  const Vector3 at = cube->transform()->position();
+  Steps(20);
+  EXPECT_EQ(cube->transform()->position(), at);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(at + Vector3(0.0f, 5.0f, 0.0f), Vec3::down, hit));
+  EXPECT_EQ(hit.collider, cube->GetComponent<Collider>());
+  EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+std::vector<Vector3> RunPile(EngineTest::EngineFixture&, int steps) {
+  std::vector<Rigidbody*> bodies;
+  GameObject* ground = GameObject::Create("Ground");
+  ground->transform()->SetPosition({0.0f, -0.5f, 0.0f});
+  ground->AddComponent<BoxCollider>()->SetSize({20.0f, 1.0f, 20.0f});
+  for (int i = 0; i < 12; ++i) {
+    GameObject* go = GameObject::Create("Crate");
+    go->transform()->SetPosition({0.3f * static_cast<float>(i % 3), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)});
+    go->transform()->SetEulerAngles({0.0f, 17.0f * static_cast<float>(i), 0.0f});
+    go->AddComponent<BoxCollider>();
+    bodies.push_back(go->AddComponent<Rigidbody>());
+  }
+  bodies.front()->AddExplosionForce(50.0f, {0.0f, 0.0f, 0.0f}, 10.0f, 1.0f, ForceMode::Impulse);
+  Runtime::Current().StepFrames(steps, 0.02f);
+  std::vector<Vector3> out;
+  for (Rigidbody* b : bodies) out.push_back(b->transform()->position());
+  return out;
+}
+
+TEST(PhysicsDeterminism, IdenticalRunsGiveIdenticalPositions) {
+  std::vector<Vector3> first;
+  std::vector<Vector3> second;
+  {
+    struct Run : EngineTest::EngineFixture {
+      void TestBody() override {}
+    } run;
+    first = RunPile(run, 120);
+  }
+  {
+    struct Run : EngineTest::EngineFixture {
+      void TestBody() override {}
+    } run;
+    second = RunPile(run, 120);
+  }
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]) << i;
+}
+
+}  // namespace
