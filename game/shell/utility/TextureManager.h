@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "engine/rendering/Texture.h"
 
 // A grid of R rows and C columns, indexed [row, column].
 template <class T>
@@ -32,6 +35,12 @@ class Grid2D {
 };
 
 struct TextureManager {
+  // A sprite covering the whole texture, pivot at its centre.
+  static Engine::Sprite CreateSprite(const std::shared_ptr<const Engine::Texture2D>& texture2D) {
+    const Engine::Rect whole{0.0f, 0.0f, static_cast<float>(texture2D->width()), static_cast<float>(texture2D->height())};
+    return Engine::Sprite::Create(texture2D, whole, {0.5f, 0.5f});
+  }
+
   // Flat array of R x C entries starting with the grid's last row.
   template <class T>
   static std::vector<T> ConvertTo1Dimension(const Grid2D<T>& colors) {

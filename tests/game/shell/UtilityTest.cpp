@@ -200,4 +200,12 @@ TEST(PixelGrids, FlatArraysStartWithTheLastRowAndTurnsMatchTheirFormulas) {
   EXPECT_THROW(TextureManager::ConvertTo2Dimension(flat, 4, 2), std::invalid_argument);
 }
 
+TEST(PixelGrids, SpritesCoverTheWholeTextureAroundItsCentre) {
+  auto texture = std::make_shared<Engine::Texture2D>(64, 32);
+  const Engine::Sprite sprite = TextureManager::CreateSprite(texture);
+  EXPECT_EQ(sprite.rect, (Engine::Rect{0, 0, 64, 32}));
+  EXPECT_EQ(sprite.pivot, Engine::Vector2(0.5f, 0.5f));
+  EXPECT_EQ(sprite.texture, texture);
+}
+
 }  // namespace
