@@ -1,0 +1,44 @@
+// Authoring helper beside a structure: edits a working copy of its grid cell by cell, checks
+// that the pieces touch, crops the grid and saves it into the structure's stored array.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "game/shatter/blocks/BlockDestructionChild.h"
+#include "game/shatter/grid/BlockGrid.h"
+
+namespace Orvane::Shatter {
+
+class BlockDestructionParent;
+
+class ManualArrayLoader : public Engine::Component {
+ public:
+  Engine::Ref<BlockDestructionParent> Connection;
+  BlockGrid<Engine::Ref<BlockDestructionChild>> tempContainer;
+  Engine::Ref<BlockDestructionChild> ToConnect;
+  std::int32_t PositionX = 0;
+  std::int32_t PositionY = 0;
+  std::int32_t PositionZ = 0;
+  std::vector<std::string> NotesList;
+  std::vector<Engine::Ref<BlockDestructionChild>> ReferenceList;
+
+  bool FindConnection();
+  void ClearContainer();
+  // Answers whether the save went through.
+  bool SaveContainer();
+  void PrintArrayToInspector();
+  void AddToArray();
+  void RemoveFromArray();
+  bool CheckIfNeighbouringBlock(int posx, int posy, int posz) const;
+  void RemoveDuplicates();
+  void PrintListToConsole() const;
+  bool CheckArrayValid();
+  // Face-neighbour flood fill over non-empty cells of the working grid (explicit stack).
+  void Search(BlockGrid<std::uint8_t>& checklist, int xpos, int ypos, int zpos) const;
+  void ArrayShrinker();
+};
+
+}  // namespace Orvane::Shatter

@@ -1,0 +1,60 @@
+// Structure files: a structure's extents, flat array, pieces and branch table as JSON, read
+// by the authoring tool and by scenes that build the structure from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Math.h"
+
+namespace Orvane::Shatter {
+
+class BlockDestructionChild;
+class BlockDestructionHost;
+class BlockDestructionParent;
+
+struct StructureFilePiece {
+  std::string name;
+  std::string id;
+  std::array<float, 3> position{0.0f, 0.0f, 0.0f};  // relative to the structure
+  float health = 1.0f;
+};
+
+struct StructureFileData {
+  std::string name = "Structure";
+  std::string id;
+  std::array<std::int32_t, 3> extents{0, 0, 0};
+  std::vector<std::int32_t> cells;  // flat order; index into pieces, -1 for an empty cell
+  std::vector<StructureFilePiece> pieces;
+  bool disintegrate = false;             // the host's setting
+  std::vector<std::string> branches;     // host entries: identities joined by "|"
+};
+
+// Largest grid a file may describe.
+inline constexpr std::uint64_t kMaxStructureCells = std::uint64_t{1} << 24;
+
+// Parses and checks a file's text; on failure returns nothing and sets `error`.
+std::optional<StructureFileData> ParseStructureFile(std::string_view text, std::string& error);
+std::string WriteStructureFile(const StructureFileData& data);
+
+// Scene objects made from a file: one structure object, a piece object per piece (with a unit
+// box collider) and, when the file has branches, a host.
+struct BuiltStructure {
+  BlockDestructionParent* structure = nullptr;
+  BlockDestructionHost* host = nullptr;
+  std::vector<BlockDestructionChild*> pieces;
+};
+BuiltStructure BuildStructure(const StructureFileData& data, const Engine::Vector3& origin);
+// Reads a file and builds it; logs the error and builds nothing when the file is bad.
+std::optional<BuiltStructure> LoadStructureFile(const std::string& path, const Engine::Vector3& origin);
+
+// The file form of a structure, its pieces (`pieces` first, in order, then any other piece of
+// the grid) and its host.
+StructureFileData CaptureStructure(const BlockDestructionParent& structure, const BlockDestructionHost* host,
+                                   const std::vector<BlockDestructionChild*>& pieces);
+
+}  // namespace Orvane::Shatter
