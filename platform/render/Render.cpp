@@ -1,0 +1,136 @@
+// Attaching the renderer to a runtime: output choice, the frame handler, screenshots.
+#include "render/Render.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/input/InputSystem.h"
+#include "engine/log/Debug.h"
+#include "engine/runtime/Application.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/ui/ImmediateGui.h"
+#include "render/Png.h"
+#include "render/gl/ImGuiLayer.h"
+#include "render/gl/SceneRenderer.h"
+#include "render/gl/Surface.h"
+#include "render/window/WindowSurface.h"
+
+namespace Engine::Render {
+
+struct RenderHost::Impl {
+  Impl(Runtime& r, RenderOptions o) : runtime(r), options(std::move(o)) {}
+
+  void Frame();
+  std::string OverlayFont() const {
+    for (const std::filesystem::path& folder : {std::filesystem::path(Application::dataPath()), std::filesystem::path(COPTER_ASSETS_DIR)})
+      if (std::filesystem::exists(folder / "Fonts" / "DejaVuSans.ttf")) return (folder / "Fonts" / "DejaVuSans.ttf").string();
+    throw RenderError("immediate-mode overlay: no Fonts/DejaVuSans.ttf in the data folder");
+  }
+
+  Runtime& runtime;
+  RenderOptions options;
+  // Declared in the order they are built; GL objects go before the context that owns them.
+  std::unique_ptr<Surface> surface;
+  std::unique_ptr<SceneRenderer> renderer;
+  std::unique_ptr<ImGuiLayer> overlay;
+  std::shared_ptr<InputSource> input;
+  int handler = 0;
+  std::vector<Screenshot> pending;
+  bool hadScreenshots = false;
+};
+
+void RenderHost::Impl::Frame() {
+  surface->MakeCurrent();
+  const int width = Screen::width();
+  const int height = Screen::height();
+  renderer->Draw(width, height);
+  if (const auto* gui = runtime.FindSubsystem<UI::ImmediateGui>(); gui && !gui->lastFrame().items().empty()) {
+    if (!overlay) overlay = std::make_unique<ImGuiLayer>(OverlayFont());
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer->frame().framebuffer.get());
+    renderer->CountDrawCalls(overlay->Draw(gui->lastFrame(), width, height, runtime.time().unscaledDeltaTime));
+  }
+  const double now = runtime.time().unscaledTime;
+  while (!pending.empty() && pending.front().atSeconds <= now + 1e-9) {
+    const Screenshot shot = pending.front();
+    pending.erase(pending.begin());
+    if (!WritePng(shot.file, renderer->ReadPixels())) Debug::LogError("screenshot: cannot write " + shot.file);
+  }
+  surface->Present(renderer->frame());
+  if (options.quitAfterScreenshots && hadScreenshots && pending.empty()) runtime.Quit();
+}
+
+RenderHost::RenderHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+RenderHost::~RenderHost() {
+  if (!impl_) return;
+  impl_->runtime.RemoveFrameHandler(impl_->handler);
+  if (impl_->input)
+    if (auto* input = impl_->runtime.FindSubsystem<InputSystem>()) input->RemoveSource(impl_->input);
+  impl_->surface->MakeCurrent();
+  impl_->overlay.reset();
+  impl_->renderer.reset();
+}
+
+Output RenderHost::output() const { return impl_->options.output; }
+void RenderHost::RenderFrame() { impl_->Frame(); }
+
+Texture2D RenderHost::Capture() const {
+  impl_->surface->MakeCurrent();
+  return impl_->renderer->ReadPixels();
+}
+
+void RenderHost::SaveScreenshot(const std::string& file) const {
+  if (!WritePng(file, Capture())) throw RenderError("screenshot: cannot write " + file);
+}
+
+const FrameStats& RenderHost::lastFrame() const { return impl_->renderer->stats(); }
+
+void RenderHost::RegisterTexture(const std::string& name, std::shared_ptr<const Texture2D> texture) {
+  impl_->surface->MakeCurrent();
+  impl_->renderer->RegisterTexture(name, std::move(texture));
+}
+
+std::size_t RenderHost::pendingScreenshots() const { return impl_->pending.size(); }
+
+std::unique_ptr<RenderHost> Attach(Runtime& runtime, RenderOptions options) {
+  if (options.width > 0 && options.height > 0) Screen::SetResolution(options.width, options.height);
+  auto impl = std::make_unique<RenderHost::Impl>(runtime, std::move(options));
+  RenderOptions& o = impl->options;
+  if (o.output == Output::Window)
+    impl->surface = MakeWindowSurface({o.title, Screen::width(), Screen::height(), o.vsync});
+  else
+    impl->surface = MakeHeadlessSurface();
+  impl->renderer = std::make_unique<SceneRenderer>(runtime, o);
+  impl->pending = o.screenshots;
+  std::stable_sort(impl->pending.begin(), impl->pending.end(), [](const Screenshot& a, const Screenshot& b) { return a.atSeconds < b.atSeconds; });
+  impl->hadScreenshots = !impl->pending.empty();
+  if (o.output == Output::Window) {
+    impl->input = MakeWindowInput(runtime);
+    runtime.Subsystem<InputSystem>().AddSource(impl->input);
+  }
+  // The immediate-mode screens record in the render phase; they must run before we draw.
+  runtime.Subsystem<UI::ImmediateGui>();
+  RenderHost::Impl* raw = impl.get();
+  impl->handler = runtime.AddFrameHandler(FramePhase::Render, [raw] { raw->Frame(); });
+  return std::make_unique<RenderHost>(std::move(impl));
+}
+
+bool DisplayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+Output ChooseOutput(bool windowRequested, bool headlessRequested) {
+  if (windowRequested) return Output::Window;
+  if (headlessRequested) return Output::Headless;
+  return DisplayAvailable() ? Output::Window : Output::Headless;
+}
+
+}  // namespace Engine::Render
