@@ -39,7 +39,7 @@ void BuildLoading(Engine::Scene&) {
   loader->sceneName = kGame;
 }
 
-void BuildGame(Engine::Scene&) {
+void BuildGame(Engine::Scene& scene, const GameContent& content) {
   auto* ui = Engine::GameObject::Create("UIManager")->AddComponent<UIManager>();
   auto screen = [](const char* name) {
     auto* go = Engine::GameObject::Create(name);
@@ -50,13 +50,16 @@ void BuildGame(Engine::Scene&) {
   ui->GamePlayCanvas = screen("GamePlayCanvas")->AddComponent<GamePlayCanvas>();
   ui->EndCanvas = screen("EndCanvas")->AddComponent<EndCanvas>();
   Engine::GameObject::Create("LevelManager")->AddComponent<LevelManager>();
+  if (content) content(scene, *ui);
 }
 
 }  // namespace
 
-void Register() {
+void Register(GameContent content) {
   Engine::SceneManager::RegisterScene(kLoading, BuildLoading);
-  Engine::SceneManager::RegisterScene(kGame, BuildGame);
+  Engine::SceneManager::RegisterScene(kGame, [content = std::move(content)](Engine::Scene& scene) {
+    BuildGame(scene, content);
+  });
 }
 
 }  // namespace ShellScenes

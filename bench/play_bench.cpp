@@ -1,0 +1,103 @@
+// Frame time of the default level played headless at 1/60 s, through the loading scene: the
+// distribution over a whole run, the frames in which a large missile blast lands and in which
+// its cubes are hidden, and the memory the boss takes per cube.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "game/play/boss/BossCubeManager.h"
+#include "game/play/level/Level.h"
+#include "game/play/level/PlayScenes.h"
+#include "game/play/run/RunTimeline.h"
+
+namespace {
+
+Engine::RunOptions BenchOptions() {
+  Engine::RunOptions o;
+  o.manualClock = true;
+  o.batchMode = true;
+  o.persistentDataPath = "/tmp/copter-play-bench/persistent";
+  o.temporaryCachePath = "/tmp/copter-play-bench/cache";
+  return o;
+}
+
+// Resident memory of the process in bytes (Linux).
+long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4096;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+void BM_DefaultLevelRun(benchmark::State& state) {
+  constexpr float kDt = 1.0f / 60.0f;
+  const double seconds = static_cast<double>(state.range(0));
+  for (auto _ : state) {
+    Engine::Debug::SetConsoleEnabled(false);
+    Engine::Runtime runtime(BenchOptions());
+    Engine::Random::InitState(1);
+    PlayScenes::Register(LoadLevelFile(LevelPath("default", Engine::Application::dataPath())));
+    RunTimeline timeline(runtime);
+    const long before = ResidentBytes();
+    runtime.Boot("Loading");
+
+    std::vector<double> ms;
+    double bigBlast = 0.0, bigHide = 0.0;
+    int bigBlastFrame = -1, bigBlastSize = 0;
+    std::size_t seen = 0;
+    long afterBuild = 0;
+    std::size_t cubes = 0;
+    double gameStart = -1.0;
+    while (gameStart < 0.0 || Engine::Time::timeAsDouble() < gameStart + seconds) {
+      const auto t0 = std::chrono::steady_clock::now();
+      runtime.Step(kDt);
+      const double frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (gameStart < 0.0 && BossCubeManager::Instance) {
+        gameStart = Engine::Time::timeAsDouble();
+        afterBuild = ResidentBytes();
+        cubes = BossCubeManager::Instance->bossCubeList.size();
+        continue;  // the build frame is the loading scene's, not a play frame
+      }
+      if (gameStart < 0.0) continue;
+      ms.push_back(frameMs);
+      for (; seen < timeline.events().size(); ++seen) {
+        const TimelineEvent& e = timeline.events()[seen];
+        if (e.kind != TimelineEvent::Kind::Blast) continue;
+        const int size = std::stoi(e.text);
+        if (size > bigBlastSize) {
+          bigBlastSize = size;
+          bigBlast = frameMs;
+          bigBlastFrame = e.frame;
+        }
+      }
+      // The blasted cubes are hidden 3 s (180 frames) after the blast frame.
+      if (bigBlastFrame >= 0 && Engine::Time::frameCount() == bigBlastFrame + 180) bigHide = frameMs;
+    }
+    state.counters["p50_ms"] = Percentile(ms, 0.50);
+    state.counters["p99_ms"] = Percentile(ms, 0.99);
+    state.counters["max_ms"] = ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end());
+    state.counters["frames"] = static_cast<double>(ms.size());
+    state.counters["big_blast_cubes"] = bigBlastSize;
+    state.counters["big_blast_ms"] = bigBlast;
+    state.counters["big_hide_ms"] = bigHide;
+    state.counters["cubes"] = static_cast<double>(cubes);
+    state.counters["bytes_per_cube"] = cubes ? static_cast<double>(afterBuild - before) / static_cast<double>(cubes) : 0.0;
+  }
+}
+BENCHMARK(BM_DefaultLevelRun)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

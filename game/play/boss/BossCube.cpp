@@ -1,0 +1,44 @@
+// Knocking loose, gluing and hiding of a boss cube.
+#include "game/play/boss/BossCube.h"
+
+#include "engine/physics/Rigidbody.h"
+
+void BossCube::Awake() {
+  boxCollider = GetComponent<Engine::BoxCollider>();
+  if (Engine::BoxCollider* box = boxCollider) {
+    box->SetSize(box->size() * 0.9f);
+    box->SetIsTrigger(true);
+  }
+}
+
+void BossCube::Update() {
+  const Engine::Transform* centre = followparent;
+  if (!centre) return;
+  const Engine::Vector3 goal = centre->position() + offset;
+  // Skip the write when the centre has not moved, so resting clumps cost physics nothing.
+  if (transform()->position() != goal) transform()->SetPosition(goal);
+}
+
+void BossCube::Interact(const Engine::Vector3& expolisonCenter, float force) {
+  if (IsIntreacted || followparent) return;
+  IsIntreacted = true;
+  if (Engine::BoxCollider* box = boxCollider) box->SetIsTrigger(false);
+  auto* body = gameObject()->AddComponent<Engine::Rigidbody>();
+  body->AddExplosionForce(force, expolisonCenter, kExplosionRadius, kUpwardsModifier, Engine::ForceMode::Impulse);
+  if (gameObject()->activeInHierarchy()) StartCoroutine(HideLater());
+}
+
+void BossCube::SetParent(Engine::Transform* parent) {
+  if (Stuck || !parent) return;
+  followparent = parent;
+  offset = transform()->position() - parent->position();
+  Stuck = true;
+  if (Engine::BoxCollider* box = boxCollider) box->SetIsTrigger(false);
+}
+
+void BossCube::Disable() { gameObject()->SetActive(false); }
+
+Engine::Routine BossCube::HideLater() {
+  co_await Engine::WaitForSeconds(kHideDelay);
+  Disable();
+}

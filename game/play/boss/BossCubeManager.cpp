@@ -1,0 +1,29 @@
+// Single-instance rule, cube list and demolition share.
+#include "game/play/boss/BossCubeManager.h"
+
+#include "game/play/boss/BossCube.h"
+#include "game/play/boss/ProgressBar.h"
+
+void BossCubeManager::Awake() {
+  if (BossCubeManager* live = Instance; live && live != this) {
+    Destroy(gameObject());
+    return;
+  }
+  Instance = this;
+}
+
+void BossCubeManager::AddToList() {
+  bossCubeList.clear();
+  Engine::GameObject* root = boss;
+  if (!root) return;
+  for (BossCube* cube : root->GetComponentsInChildren<BossCube>())
+    if (cube->enabled()) bossCubeList.emplace_back(cube);
+}
+
+void BossCubeManager::SetDemolitionProgress() {
+  if (bossCubeList.empty()) return;
+  const auto total = static_cast<float>(bossCubeList.size());
+  const auto demolished = static_cast<float>(DemolishedCubeList.size());
+  const float remaining = (total - demolished) / total;
+  if (ProgressBar* bar = progressBar) bar->UpdateProgressBar(remaining);
+}

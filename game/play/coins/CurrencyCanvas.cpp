@@ -1,0 +1,56 @@
+// Wallet display and its count animation.
+#include "game/play/coins/CurrencyCanvas.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "game/shell/data/DataManager.h"
+#include "game/shell/utility/NumberExtensions.h"
+
+namespace {
+
+// Nearest integer, a half going to the even neighbour, kept in the 32-bit range.
+std::int32_t RoundHalfEven(float value) {
+  if (!std::isfinite(value)) return 0;
+  double rounded = std::round(static_cast<double>(value));
+  if (std::fabs(static_cast<double>(value) - std::trunc(static_cast<double>(value))) == 0.5 &&
+      std::fmod(rounded, 2.0) != 0.0)
+    rounded -= std::copysign(1.0, static_cast<double>(value));
+  constexpr double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr double hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(rounded < lo ? lo : (rounded > hi ? hi : rounded));
+}
+
+}  // namespace
+
+void CurrencyCanvas::Start() {
+  const std::int32_t currency = DataManager::Currency();
+  if (Engine::UI::Text* label = CurrencyText) label->text = IntegerExtensions::LargeIntToString(currency);
+  currencyOld = static_cast<float>(currency);
+  DataManager::OnCurrencyUpdate += Engine::Delegate<>(this, &CurrencyCanvas::CurrencyUpdated);
+}
+
+void CurrencyCanvas::CurrencyUpdated() {
+  if (curTween.IsActive()) curTween.Kill();
+  const auto n = static_cast<float>(DataManager::Currency());
+  const float d = n - currencyOld;
+  if (d > 0.0f && d < n / 100.0f) {
+    Show(n);
+    currencyOld = n;
+    return;
+  }
+  const float from = currencyOld;
+  curTween = Engine::Tween::To(
+                 [from] { return from; },
+                 [self = Engine::Ref<CurrencyCanvas>(this)](const float& value) {
+                   if (self) self->Show(value);
+                 },
+                 n, kCountDuration)
+                 .SetTarget(this);
+  currencyOld = n;
+}
+
+void CurrencyCanvas::Show(float value) {
+  if (Engine::UI::Text* label = CurrencyText) label->text = IntegerExtensions::LargeIntToString(RoundHalfEven(value));
+}

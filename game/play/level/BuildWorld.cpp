@@ -1,0 +1,187 @@
+// The world half of the game scene: boss cubes and joints, the helicopter on its path with the
+// gun, the missile template with its chase camera, the main camera and the effects.
+#include <set>
+#include <tuple>
+
+#include "engine/camera/Camera.h"
+#include "engine/particles/ParticleSystem.h"
+#include "engine/path/SplineFollower.h"
+#include "engine/physics/Physics.h"
+#include "engine/rendering/MeshRenderer.h"
+#include "game/play/boss/BossCube.h"
+#include "game/play/boss/BossCubeJoint.h"
+#include "game/play/boss/BossCubeManager.h"
+#include "game/play/copter/Bullet.h"
+#include "game/play/copter/Copter.h"
+#include "game/play/copter/CopterGun.h"
+#include "game/play/level/GameScene.h"
+#include "game/play/missile/Missile.h"
+#include "game/play/missile/MissileCamera.h"
+#include "game/play/missile/Rotate.h"
+
+namespace GameScene {
+namespace {
+
+using Engine::GameObject;
+using Engine::Transform;
+using Engine::Vector3;
+
+GameObject* Child(const char* name, Transform& parent, const Vector3& local = Vector3(0.0f)) {
+  GameObject* go = GameObject::Create(name);
+  go->transform()->SetParent(&parent, false);
+  go->transform()->SetLocalPosition(local);
+  return go;
+}
+
+Engine::ParticleSystem* Effect(GameObject& go, float duration, bool loop, int burst) {
+  auto* effect = go.AddComponent<Engine::ParticleSystem>();
+  effect->duration = duration;
+  effect->loop = loop;
+  effect->burstCount = burst;
+  return effect;
+}
+
+void Mesh(GameObject& go, Engine::PrimitiveType type, const Engine::Color& color) {
+  auto* renderer = go.AddComponent<Engine::MeshRenderer>();
+  renderer->mesh = type;
+  renderer->material.color = color;
+}
+
+}  // namespace
+
+int EnsureCubeLayer() {
+  const int existing = Engine::LayerMask::NameToLayer(kCubeLayerName);
+  if (existing >= 0) return existing;
+  Engine::LayerMask::SetLayerName(kCubeLayer, kCubeLayerName);
+  return kCubeLayer;
+}
+
+GameObject* BuildBoss(const Level& level, BossCubeManager& manager) {
+  const int layer = EnsureCubeLayer();
+  GameObject* boss = GameObject::Create("Boss");
+  boss->transform()->SetPosition(level.bossPosition);
+  manager.boss = boss;
+
+  std::set<std::tuple<int, int, int>> used;  // overlapping blocks share their cubes
+  for (const LevelBlock& block : level.blocks) {
+    for (int x = 0; x < block.count[0]; ++x)
+      for (int y = 0; y < block.count[1]; ++y)
+        for (int z = 0; z < block.count[2]; ++z) {
+          const int gx = block.origin[0] + x, gy = block.origin[1] + y, gz = block.origin[2] + z;
+          if (!used.emplace(gx, gy, gz).second) continue;
+          GameObject* cube = Engine::CreatePrimitive(Engine::PrimitiveType::Cube, "Cube");
+          cube->SetLayer(layer);
+          cube->transform()->SetParent(boss->transform(), true);
+          cube->transform()->SetPosition(level.CellPosition(gx, gy, gz));
+          cube->transform()->SetLocalScale(Vector3(level.cubeSize));
+          cube->GetComponent<Engine::MeshRenderer>()->material.color = block.color;
+          cube->AddComponent<BossCube>();
+        }
+  }
+  for (const LevelJoint& joint : level.joints) {
+    GameObject* go = Child("BossCubeJoint", *boss->transform());
+    go->SetLayer(layer);
+    const Vector3 first = level.CellPosition(joint.origin[0], joint.origin[1], joint.origin[2]);
+    const Vector3 cells(static_cast<float>(joint.count[0]), static_cast<float>(joint.count[1]),
+                        static_cast<float>(joint.count[2]));
+    go->transform()->SetPosition(first + (cells - 1.0f) * (level.cubeSize * 0.5f));
+    auto* volume = go->AddComponent<Engine::BoxCollider>();
+    volume->SetSize(cells * level.cubeSize);
+    volume->SetIsTrigger(true);
+    auto* j = go->AddComponent<BossCubeJoint>();
+    j->size = cells * level.cubeSize;
+  }
+  return boss;
+}
+
+Engine::TemplateOf<Missile> MissileTemplate(const Level& level) {
+  return Engine::TemplateOf<Missile>(
+      [level] {
+        const int layer = EnsureCubeLayer();
+        GameObject* root = GameObject::Create("Missile");
+        auto* body = root->AddComponent<Engine::Rigidbody>();
+        body->SetIsKinematic(true);
+        body->SetUseGravity(false);
+        auto* shape = root->AddComponent<Engine::SphereCollider>();
+        shape->SetRadius(0.35f);
+        shape->SetIsTrigger(true);
+
+        GameObject* mesh = Child("Body", *root->transform());
+        mesh->transform()->SetLocalScale({0.3f, 0.3f, 1.2f});
+        Mesh(*mesh, Engine::PrimitiveType::Capsule, {0.9f, 0.2f, 0.1f, 1.0f});
+        auto* spin = mesh->AddComponent<Rotate>();
+        spin->rotationVector = {0.0f, 0.0f, 12.0f};
+
+        GameObject* trail = Child("Trail", *root->transform(), {0.0f, 0.0f, -0.8f});
+        Effect(*trail, 1.0f, true, 0);
+        GameObject* hit = Child("HitParticle", *root->transform());
+        Effect(*hit, 1.5f, false, 60);
+        GameObject* cameraPoint = Child("CameraParent", *root->transform(), {0.0f, 1.5f, -4.0f});
+
+        GameObject* view = Child("MissileCamera", *root->transform(), {0.0f, 1.5f, -4.0f});
+        view->AddComponent<Engine::Camera>();
+        auto* chase = view->AddComponent<MissileCamera>();
+        view->SetActive(false);
+
+        auto* missile = root->AddComponent<Missile>();
+        missile->rotate = spin;
+        missile->hitParticle = hit->GetComponent<Engine::ParticleSystem>();
+        missile->particles = {trail};
+        missile->cubeMask = Engine::LayerMask(1u << layer);
+        missile->camera = chase;
+        missile->cameraFollowDuration = level.cameraFollowDuration;
+        missile->cameraFreeDistance = level.cameraFreeDistance;
+        missile->cameraParent = cameraPoint->transform();
+        missile->initialCamera = level.initialCamera;
+        chase->missile = missile;
+        return root;
+      },
+      "Missile");
+}
+
+CopterGun* BuildCopter(const Level& level, Transform& crosshair) {
+  const int layer = EnsureCubeLayer();
+  GameObject* copter = GameObject::Create("Copter");
+  copter->AddComponent<Copter>();
+  copter->transform()->SetPosition(level.pathPoints.front());
+  auto* spline = copter->AddComponent<Engine::SplineFollower>();
+  spline->points = level.pathPoints;
+  spline->closed = true;
+  spline->mode = Engine::SplineFollower::Mode::Loop;
+  spline->speed = level.pathSpeed;
+  GameObject* hull = Child("Hull", *copter->transform());
+  hull->transform()->SetLocalScale({1.4f, 1.0f, 3.0f});
+  Mesh(*hull, Engine::PrimitiveType::Cube, {0.3f, 0.4f, 0.3f, 1.0f});
+
+  GameObject* gunObject = Child("Gun", *copter->transform(), {0.0f, -0.6f, 0.6f});
+  GameObject* muzzle = Child("Muzzle", *gunObject->transform(), {0.0f, 0.0f, 1.0f});
+  GameObject* bulletPoint = Child("BulletSpawnPoint", *gunObject->transform(), {0.0f, 0.0f, 1.0f});
+  GameObject* bulletObject = Child("Bullet", *bulletPoint->transform());
+  bulletObject->AddComponent<Engine::Rigidbody>()->SetUseGravity(false);
+  auto* bulletShape = bulletObject->AddComponent<Engine::SphereCollider>();
+  bulletShape->SetRadius(0.1f);
+  bulletShape->SetIsTrigger(true);
+  auto* bullet = bulletObject->AddComponent<Bullet>();
+  bullet->cubeMask = Engine::LayerMask(1u << layer);
+  GameObject* spawn = Child("MissileSpawnPoint", *copter->transform(), {0.0f, -1.2f, 0.0f});
+  GameObject* target = GameObject::Create("GunTarget");
+  target->transform()->SetPosition(level.gunTarget);
+  GameObject* hit = GameObject::Create("GunHitParticle");
+  bullet->hitParticle = Effect(*hit, 0.5f, false, 12);
+
+  auto* gun = gunObject->AddComponent<CopterGun>();
+  gun->MissileTemplate = MissileTemplate(level);
+  gun->MissileSpawnPoint = spawn->transform();
+  gun->copterSpline = spline;
+  gun->crosshairSensitivity = level.crosshairSensitivity;
+  gun->target = target->transform();
+  gun->muzzleParticle = Effect(*muzzle, 0.2f, false, 6);
+  gun->bulletSpawnPoint = bulletPoint->transform();
+  gun->BulletTemplate = bullet;
+  gun->cubeLayer = Engine::LayerMask(1u << layer);
+  gun->crosshairTransform = &crosshair;
+  gun->hitParticle = bullet->hitParticle;
+  return gun;
+}
+
+}  // namespace GameScene

@@ -1,0 +1,171 @@
+// Missile launch, flight, chase camera hand-off and impact.
+#include "game/play/missile/Missile.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/camera/Camera.h"
+#include "engine/tween/TweenShortcuts.h"
+#include "game/play/boss/BossCube.h"
+#include "game/play/boss/BossCubeJoint.h"
+#include "game/play/boss/BossCubeManager.h"
+#include "game/play/missile/MissileCamera.h"
+#include "game/play/missile/Rotate.h"
+
+using Engine::Tween::Ease;
+
+void Missile::Awake() {
+  collider = GetComponent<Engine::Collider>();
+  ActivateCamera(false);
+  ActivateParticles(false);
+  if (Rotate* spin = rotate) spin->IsRotationEnable = false;
+}
+
+void Missile::OnTriggerEnter(Engine::Collider& other) {
+  if (!cubeMask.Contains(other.gameObject()->layer())) return;
+  Interact(other.GetComponent<BossCube>());
+}
+
+void Missile::ActivateParticles(bool isActivated) {
+  for (const auto& effect : particles)
+    if (Engine::GameObject* go = effect) go->SetActive(isActivated);
+}
+
+void Missile::ActivateCamera(bool isActivated) {
+  if (cameraDeactive) return;
+  MissileCamera* cam = camera;
+  if (!cam) return;
+  if (isActivated) StartCoroutine(CameraStartRoutine());
+  cam->gameObject()->SetActive(isActivated);
+}
+
+Engine::Routine Missile::CameraStartRoutine() {
+  if (MissileCamera* cam = camera) {
+    if (const Engine::Camera* main = Engine::Camera::main()) cam->transform()->SetPosition(main->transform()->position());
+    cam->gameObject()->SetActive(true);
+    cam->speed = 0.3f;
+  }
+  co_await Engine::WaitForSeconds(3.0f);
+  if (MissileCamera* cam = camera) cam->speed = 1.0f;
+}
+
+void Missile::Launch(const Engine::Vector3& targetPos) {
+  if (Rotate* spin = rotate) spin->IsRotationEnable = true;
+  ActivateCamera(true);
+  if (MissileCamera* cam = camera) cam->transform()->SetParent(nullptr);
+  ActivateParticles(true);
+
+  Engine::Transform& self = *transform();
+  seq = Engine::Tween::NewSequence();
+  seq.Append(Engine::Tween::MoveLocalX(self, cameraDeactive ? 1.0f : 2.0f, kSlideDuration).SetEase(Ease::Linear))
+      .Append(Engine::Tween::LookAt(self, targetPos, kTurnDuration))
+      .OnComplete([self = Engine::Ref<Missile>(this), targetPos] {
+        if (self) self->StartFlight(targetPos);
+      });
+}
+
+void Missile::StartFlight(const Engine::Vector3& targetPos) {
+  isCameraFollowing = true;
+  Engine::Transform& self = *transform();
+  self.SetParent(nullptr);
+  const float duration = kPathLength / speed;
+  const Engine::Ref<Missile> me(this);
+  Engine::Tween::Move(self, targetPos + self.forward() * kOvershoot, cameraDeactive ? kFastFlightShare * duration : duration)
+      .SetEase(Ease::Linear)
+      .OnUpdate([me] {
+        if (me) me->MoveUpdate();
+      })
+      .OnComplete([me] {
+        if (me) me->gameObject()->SetActive(false);
+      });
+}
+
+void Missile::MoveUpdate() {
+  elapsedTime += Engine::Time::deltaTime();
+  if (isCameraFollowing && elapsedTime >= cameraFollowDuration) {
+    isCameraFollowing = false;
+    SetCameraFree();
+  }
+}
+
+void Missile::SetCameraFree() {
+  if (cameraDeactive) return;
+  MissileCamera* cam = camera;
+  if (!cam) return;
+  cam->free = true;
+  cameraDeactive = true;
+  Engine::Transform& view = *cam->transform();
+  const Engine::Vector3 p = view.position();
+  const Engine::Vector3 f = view.forward();
+  view.SetParent(nullptr);
+  const Engine::Camera* main = Engine::Camera::main();
+  if (initialCamera && main) {
+    Engine::Tween::Move(view, main->transform()->position(), cameraMoveDuration).SetEase(Ease::Linear);
+    Engine::Tween::Rotate(view, main->transform()->rotation(), cameraMoveDuration).SetEase(Ease::Linear);
+  } else {
+    Engine::Tween::Move(view, p - f * cameraFreeDistance, cameraMoveDuration).SetEase(Ease::Linear);
+  }
+}
+
+std::int32_t Missile::ClumpCount(std::int32_t hitCount, std::int32_t maxVisible, std::int32_t resolution) {
+  if (resolution == 0) return 0;
+  return std::max<std::int32_t>(0, (hitCount - maxVisible) / resolution);
+}
+
+void Missile::Interact(BossCube* bossCube) {
+  if (impacted_) return;
+  impacted_ = true;
+  if (Engine::Collider* own = collider) own->SetEnabled(false);
+
+  const Engine::Vector3 centre = transform()->position();
+  std::vector<Engine::Ref<BossCube>> hits;
+  std::vector<Engine::Ref<BossCube>> jointed;
+  for (Engine::Collider* found : Engine::Physics::OverlapSphere(centre, destructionRadius, cubeMask)) {
+    if (const BossCubeJoint* joint = found->GetComponent<BossCubeJoint>())
+      jointed.insert(jointed.end(), joint->JointedCubeList.begin(), joint->JointedCubeList.end());
+    if (BossCube* cube = found->GetComponent<BossCube>()) {
+      cube->IsActivated = true;
+      hits.emplace_back(cube);
+    }
+  }
+  if (BossCubeManager* manager = BossCubeManager::Instance)
+    manager->DemolishedCubeList.insert(manager->DemolishedCubeList.end(), hits.begin(), hits.end());
+  Engine::Debug::Log("totalCube= " + std::to_string(hits.size()));
+
+  const std::int32_t clumps = ClumpCount(static_cast<std::int32_t>(hits.size()), maxVisibleCube, cubeResolution);
+  Engine::Debug::Log("stuckCubeAmount= " + std::to_string(clumps));
+  for (std::int32_t i = 0; i < clumps && !hits.empty(); ++i) {
+    BossCube* centreCube = hits[static_cast<std::size_t>(Engine::Random::Range(0, static_cast<int>(hits.size())))];
+    if (!centreCube) continue;
+    centreCube->Stuck = true;
+    CreateStuck(centreCube, hits);
+  }
+  Engine::Debug::Log("newTotalCubeAmount = " + std::to_string(hits.size()));
+
+  for (const auto& cube : hits)
+    if (BossCube* c = cube) c->Interact(centre, kBlastForce);
+  for (const auto& cube : jointed)
+    if (BossCube* c = cube; c && !c->IsActivated && !c->IsIntreacted) c->Interact(centre, kJointForce);
+
+  if (Engine::ParticleSystem* effect = hitParticle) {
+    effect->transform()->SetParent(nullptr);
+    effect->transform()->SetPosition(bossCube ? bossCube->transform()->position() : centre);
+    effect->Play();
+  }
+  if (MissileCamera* cam = camera) cam->gameObject()->SetActive(false);
+  gameObject()->SetActive(false);
+}
+
+void Missile::CreateStuck(BossCube* randomCube, std::vector<Engine::Ref<BossCube>>& bossCubeList) {
+  if (!randomCube) return;
+  const auto found = Engine::Physics::OverlapBox(randomCube->transform()->position(), Engine::Vector3(stuckCubeSize),
+                                                 Engine::IdentityRotation(), cubeMask);
+  for (Engine::Collider* collider : found) {
+    BossCube* cube = collider->GetComponent<BossCube>();
+    if (!cube || cube == randomCube || !cube->IsActivated || cube->Stuck) continue;
+    cube->SetParent(randomCube->transform());
+    const auto at = std::find_if(bossCubeList.begin(), bossCubeList.end(),
+                                 [cube](const Engine::Ref<BossCube>& listed) { return listed.get() == cube; });
+    if (at != bossCubeList.end()) bossCubeList.erase(at);
+  }
+}
