@@ -25,6 +25,22 @@ struct Flag {
 const std::vector<Flag>& Flags() {
   static const std::vector<Flag> flags = {
       {"--headless", false, [](Options& o, std::string_view) { o.headless = true; return std::string(); }},
+      {"--window", false, [](Options& o, std::string_view) { o.window = true; return std::string(); }},
+      {"--lab", false, [](Options& o, std::string_view) { o.lab = true; return std::string(); }},
+      {"--screenshot", true,
+       [](Options& o, std::string_view v) {
+         if (v.empty()) return std::string("--screenshot needs a file name");
+         o.screenshots.push_back({std::string(v), 0.0f});
+         return std::string();
+       }},
+      {"--at", true,
+       [](Options& o, std::string_view v) {
+         float s = 0.0f;
+         if (o.screenshots.empty()) return std::string("--at belongs after a --screenshot FILE");
+         if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0.0f) return std::string("--at needs seconds >= 0");
+         o.screenshots.back().atSeconds = s;
+         return std::string();
+       }},
       {"--help", false, [](Options& o, std::string_view) { o.help = true; return std::string(); }},
       {"-h", false, [](Options& o, std::string_view) { o.help = true; return std::string(); }},
       {"--frames", true,
@@ -83,11 +99,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       return std::nullopt;
     }
   }
+  if (options.window && options.headless) {
+    error = "--window and --headless exclude each other";
+    return std::nullopt;
+  }
   return options;
 }
 
 const char* Usage() {
-  return "usage: copter [--headless] [--level NAME] [--seconds S | --frames N] [--dt SECONDS] [--seed N]\n"
+  return "usage: copter [--window | --headless] [--screenshot FILE --at SECONDS ...] [--level NAME]\n"
+         "              [--seconds S | --frames N] [--dt SECONDS] [--seed N] [--lab]\n"
+         "  --window       play in a window (the mouse plays the finger)\n"
+         "  --headless     no window; without either, a window opens when a display is present\n"
+         "  --screenshot FILE --at SECONDS  write a PNG of the picture at that time (several allowed)\n"
+         "  --lab          run the destruction lab's scripted shots headless and report what broke\n"
          "  --level NAME   level under the data folder's levels/ (default: default), or a .json path\n"
          "  --seconds S    game time to play once the game scene is active\n"
          "  --frames N     frames to run in all (default 120, when --seconds is not given)\n"

@@ -8,8 +8,17 @@
 
 namespace CopterApp {
 
+struct Screenshot {
+  std::string file;
+  float atSeconds = 0.0f;  // unscaled game time since start-up
+};
+
 struct Options {
-  bool headless = true;
+  // Neither flag: a window when a display is present, headless otherwise.
+  bool window = false;
+  bool headless = false;
+  std::vector<Screenshot> screenshots;  // each --screenshot FILE, timed by the --at after it
+  bool lab = false;                     // the destruction lab's scripted run instead of the game
   int frames = 120;                 // used when no --seconds is given
   std::optional<float> seconds;     // game time to play once the game scene is active
   float dt = 1.0f / 60.0f;          // fixed frame time

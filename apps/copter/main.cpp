@@ -3,6 +3,7 @@
 // of scenes, then plays at a fixed frame time, faster than real time, printing the timeline of
 // the run and a summary.
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "game/play/level/Level.h"
 #include "game/play/level/PlayScenes.h"
 #include "game/play/run/RunTimeline.h"
+#include "game/shatter/lab/ShatterLab.h"
 #include "game/shell/scenes/ShellScenes.h"
 #include "game/shell/startup/InitScene.h"
+#include "render/Render.h"
 
 namespace {
 
@@ -59,11 +62,31 @@ int main(int argc, char** argv) {
     return parsed ? 0 : 2;
   }
   const CopterApp::Options& args = *parsed;
+  if (args.lab) return Orvane::Shatter::RunShatterLabHeadless(std::cout);
 
+  const Engine::Render::Output output = Engine::Render::ChooseOutput(args.window, args.headless);
+  const bool windowed = output == Engine::Render::Output::Window;
   Engine::RunOptions options;
-  options.batchMode = args.headless;
-  options.fixedFrameTime = args.dt;
+  options.batchMode = !windowed;
+  // Headless runs step a fixed frame time as fast as they can; a window follows the clock.
+  if (!windowed) options.fixedFrameTime = args.dt;
   Engine::Runtime runtime(options);
+
+  // Headless, the picture is drawn only when screenshots are asked for: drawing thousands of
+  // cubes in software costs far more than the game itself.
+  std::unique_ptr<Engine::Render::RenderHost> render;
+  if (windowed || !args.screenshots.empty()) {
+    Engine::Render::RenderOptions renderOptions;
+    renderOptions.output = output;
+    for (const auto& shot : args.screenshots) renderOptions.screenshots.push_back({shot.file, shot.atSeconds});
+    renderOptions.quitAfterScreenshots = !windowed && !args.screenshots.empty() && !args.seconds;
+    try {
+      render = Engine::Render::Attach(runtime, std::move(renderOptions));
+    } catch (const Engine::Render::RenderError& e) {
+      std::fprintf(stderr, "copter: %s\n", e.what());
+      return 1;
+    }
+  }
 
   Level level;
   try {
@@ -74,7 +97,7 @@ int main(int argc, char** argv) {
   }
   std::printf("copter: level '%s', seed %u, frame time %.5f s\n", level.name.c_str(), args.seed,
               static_cast<double>(args.dt));
-  Engine::Debug::SetConsoleEnabled(false);  // the timeline reports what the game logs
+  if (!windowed) Engine::Debug::SetConsoleEnabled(false);  // the timeline reports what the game logs
   Engine::Random::InitState(args.seed);
   PlayScenes::Register(std::move(level));
 
@@ -89,10 +112,13 @@ int main(int argc, char** argv) {
 
   int frames = 0;
   if (args.seconds) {
-    while (!runtime.quitRequested() && (gameStart < 0.0 || Engine::Time::timeAsDouble() < gameStart + *args.seconds)) {
-      runtime.Step(args.dt);
-      ++frames;
-    }
+    const double seconds = *args.seconds;
+    runtime.AddFrameHandler(Engine::FramePhase::Render, [&runtime, &gameStart, seconds] {
+      if (gameStart >= 0.0 && Engine::Time::timeAsDouble() >= gameStart + seconds) runtime.Quit();
+    });
+    frames = runtime.Run();
+  } else if (windowed || !args.screenshots.empty()) {
+    frames = runtime.Run();  // until the window closes or the last screenshot is written
   } else {
     frames = runtime.Run(args.frames);
   }
