@@ -115,7 +115,8 @@ int RunShatterLabHeadless(std::ostream& out) {
     for (BlockDestructionChild* piece : runtime.world().FindObjectsOfType<BlockDestructionChild>())
       if (piece->Destroyed && reported.insert(piece).second) out << "  broke " << piece->gameObject()->name() << '\n';
     for (Engine::Rigidbody* body : runtime.world().FindObjectsOfType<Engine::Rigidbody>())
-      if (Engine::GameObject* go = body->gameObject(); go->name() == "Limb Breakaway" && reported.insert(go).second) {
+      if (Engine::GameObject* go = body->gameObject();
+          go->name() == "Limb Breakaway" && go->transform()->childCount() > 0 && reported.insert(go).second) {
         out << "  group fell:";
         for (const Engine::Transform* child : go->transform()->children()) out << ' ' << child->gameObject()->name();
         out << '\n';
