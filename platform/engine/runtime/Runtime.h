@@ -40,6 +40,7 @@ struct RunOptions {
   std::string persistentDataPath;
   std::string temporaryCachePath;
   std::string streamingAssetsPath;
+  std::string applicationPackagePath;  // the package (zip archive or folder); empty: dataPath
   bool batchMode = false;
   std::string identifier = "com.vantorq.copter";
   std::string version = "1.0.0";
