@@ -330,12 +330,14 @@ class Log {
   template <class... A>
   static void WriteFormat(Severity severity, std::uint32_t priority, const Object* context, const CallSite& site,
                           std::string_view format, const A&... args) {
-    if (IsCreated() && !Instance().IsSeverityActive(severity)) return;
+    if (IsCreated() && (!Instance().IsSeverityActive(severity) || Instance().IsKnownRejected(priority, severity, site)))
+      return;
     Write(FilteredLogger::MessageArgs::Of(format, args...), severity, priority, context, site);
   }
   static void WriteParameters(Severity severity, std::uint32_t priority, const Object* context, const CallSite& site,
                               std::string_view format, fmt::format_args args) {
-    if (IsCreated() && !Instance().IsSeverityActive(severity)) return;
+    if (IsCreated() && (!Instance().IsSeverityActive(severity) || Instance().IsKnownRejected(priority, severity, site)))
+      return;
     Write(FilteredLogger::MessageArgs::WithParameters(format, args), severity, priority, context, site);
   }
   static void WriteWhileConstructing(const FilteredLogger::MessageText& text, Severity severity, const Object* context);

@@ -289,6 +289,15 @@ bool Logger::CanDisplayLog(const ILoggerOutputConfig* outputConfig, std::uint32_
   return EntryPasses(found == current->entries.end() ? nullptr : found->get(), priority, severity, message);
 }
 
+bool Logger::IsKnownRejected(std::uint32_t priority, Severity severity, const CallSite& site) const {
+  if (site.File() == nullptr) return false;
+  ThreadSnapshotCache& cache = ThreadCache();
+  const std::uint64_t id = currentId_.load(std::memory_order_acquire);
+  if (cache.snapshot == nullptr || cache.id != id) return false;
+  const RejectedCall call{id, site.File(), site.Function(), priority, severity, AutogenerateCategories()};
+  return cache.SlotFor(call) == call;
+}
+
 void Logger::Write(const MessageText& text, std::uint32_t priority, Severity severity, const ::Engine::Object* context,
                    const CallSite& site) {
   ThreadSnapshotCache& cache = ThreadCache();

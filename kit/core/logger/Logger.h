@@ -61,6 +61,9 @@ class Logger {
   bool IsSeverityActive(Severity severity) const {
     return (activeSeverities_.load(std::memory_order_relaxed) & Bits(severity)) != 0;
   }
+  // Cheap test: this thread already saw no output take this call, on the current outputs.
+  // Lets a caller skip packing the message's arguments.
+  bool IsKnownRejected(std::uint32_t priority, Severity severity, const CallSite& site) const;
 
   // A message in any form: text, any formattable object, or a function returning text (called
   // once for each output that accepts the message, never when none does).
