@@ -29,7 +29,11 @@ enum HookBits : std::uint32_t {
   kHookUpdate = 1u << 0,
   kHookLateUpdate = 1u << 1,
   kHookFixedUpdate = 1u << 2,
-  kHookAll = kHookUpdate | kHookLateUpdate | kHookFixedUpdate,
+  // Contact hooks: the physics skips contact work that no component would hear about.
+  kHookTriggerEnter = 1u << 3,
+  kHookCollisionEnter = 1u << 4,
+  kHookContacts = kHookTriggerEnter | kHookCollisionEnter,
+  kHookAll = kHookUpdate | kHookLateUpdate | kHookFixedUpdate | kHookContacts,
 };
 }  // namespace detail
 

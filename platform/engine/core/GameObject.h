@@ -19,10 +19,14 @@ class Scene;
 class World;
 
 namespace detail {
-// Which per-frame hooks a component type overrides, so that the frame loop skips the others.
+// Which per-frame and contact hooks a component type overrides, so that the frame loop and the
+// physics skip the others.
 template <class T>
 constexpr std::uint32_t HookMaskOf() {
   std::uint32_t mask = 0;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>) mask |= kHookTriggerEnter;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>)
+    mask |= kHookCollisionEnter;
   if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) mask |= kHookUpdate;
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= kHookLateUpdate;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) mask |= kHookFixedUpdate;
@@ -108,6 +112,13 @@ class GameObject final : public Object {
 
   // Components in the order they were added; the Transform first.
   std::vector<Component*> components() const;
+  // The contact hooks (detail::kHookContacts bits) its live components override.
+  std::uint32_t contactHooks() const {
+    std::uint32_t mask = 0;
+    for (const auto& c : components_)
+      if (c->IsAlive()) mask |= c->hooks_;
+    return mask & detail::kHookContacts;
+  }
 
  private:
   friend class World;

@@ -47,6 +47,8 @@ struct ColliderEntry {
   bool inGrid = false;
   Aabb aabb;                   // world box of a static collider
   int childIndex = -1;         // in the owner's compound
+  std::uint64_t hooksEpoch = 0;  // PhysicsImpl::hooksEpoch when `hooks` was taken
+  std::uint32_t hooks = 0;       // contact hooks of the objects its contacts are delivered to
 };
 
 struct BodyEntry {
@@ -64,6 +66,47 @@ struct BodyEntry {
   std::unique_ptr<btRigidBody> body;
   std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes still referenced by the compound
   Vector3 preStepVelocity{0.0f};
+  std::uint64_t hooksEpoch = 0;
+  std::uint32_t hooks = 0;  // contact hooks of its object and of its solid colliders' objects
+};
+
+// A Bullet object taken out of use, with the shapes it still references. It stays in the world,
+// invisible to queries and to new pairs, until the next step removes all of them in one pass.
+struct RetiredObject {
+  std::unique_ptr<btCollisionObject> object;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+};
+
+// Pair cache whose per-proxy cleanup (a scan of every pair) can be switched off while a batch of
+// objects whose pairs are already gone leaves the world.
+class PairCache final : public btHashedOverlappingPairCache {
+ public:
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+    if (!skipProxyCleanup) btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+  }
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+    if (!skipProxyCleanup) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+  }
+  bool skipProxyCleanup = false;
+};
+
+// Dynamics world that can drop many objects at once (one pass over its body list).
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // `objects` sorted by address; their pairs must already be gone from the pair cache.
+  void RemoveSorted(const std::vector<btCollisionObject*>& objects);
+};
+
+// Broadphase filter: the usual group/mask test, then trigger pairs only when someone listens.
+struct PairFilter final : btOverlapFilterCallback {
+  explicit PairFilter(PhysicsImpl& sys) : sys_(sys) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+
+ private:
+  PhysicsImpl& sys_;
 };
 
 struct PairRecord {
@@ -118,11 +161,26 @@ struct PhysicsImpl {
   template <class Test>
   std::vector<Collider*> Overlap(const Aabb& box, std::uint32_t mask, Test&& test);
 
+  // Whether a pair of Bullet objects needs contact work: solid pairs always (the solver), trigger
+  // pairs only when a component on either side overrides OnTriggerEnter.
+  bool PairWanted(const btCollisionObject& a, const btCollisionObject& b);
+  std::uint32_t ContactHooks(ColliderEntry& e);
+  std::uint32_t ContactHooks(BodyEntry& b);
+  // Takes a Bullet object out of use now; RemoveRetired takes it out of the world.
+  void Retire(RetiredObject r);
+  void RemoveRetired();
+
+  PairFilter pairFilter{*this};
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<PairCache> pairCache;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  std::unique_ptr<DynamicsWorld> world;
+  std::vector<RetiredObject> retiring;
+  // Grows at every flush: cached contact hooks older than this are taken again (components may
+  // have been added between flushes, never during one or during a step).
+  std::uint64_t hooksEpoch = 1;
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by slot; null slots are free
   std::vector<std::uint32_t> freeColliderSlots;

@@ -86,23 +86,49 @@ std::uint32_t TakeSlot(std::vector<std::unique_ptr<T>>& items, std::vector<std::
 
 }  // namespace
 
+void DynamicsWorld::RemoveSorted(const std::vector<btCollisionObject*>& objects) {
+  int kept = 0;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (!std::binary_search(objects.begin(), objects.end(), static_cast<btCollisionObject*>(body)))
+      m_nonStaticRigidBodies[kept++] = body;
+  }
+  m_nonStaticRigidBodies.resize(kept);
+  for (btCollisionObject* obj : objects) btCollisionWorld::removeCollisionObject(obj);
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
+  if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+      !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
+    return false;
+  return sys_.PairWanted(*static_cast<const btCollisionObject*>(proxy0->m_clientObject),
+                         *static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+}
+
 PhysicsImpl::PhysicsImpl()
     : config(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
-      broadphase(std::make_unique<btDbvtBroadphase>()),
+      pairCache(std::make_unique<PairCache>()),
+      broadphase(std::make_unique<btDbvtBroadphase>(pairCache.get())),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world(std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())) {
+      world(std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())) {
+  pairCache->setOverlapFilterCallback(&pairFilter);
   world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Static colliders are kept inactive, so the step only refreshes the boxes of moving objects.
   world->setForceUpdateAllAabbs(false);
 }
 
 PhysicsImpl::~PhysicsImpl() {
-  // Anything left (components outliving the runtime's teardown) is detached from the world.
+  // Anything left (components outliving the runtime's teardown) is detached from the world,
+  // all in one batch.
   for (auto& b : bodies)
-    if (b && b->body && b->inWorld) world->removeRigidBody(b->body.get());
+    if (b && b->body && b->inWorld) {
+      b->inWorld = false;
+      Retire({std::move(b->body), nullptr, nullptr, {}});
+    }
   for (auto& c : colliders)
-    if (c && c->object) world->removeCollisionObject(c->object.get());
+    if (c && c->object) Retire({std::move(c->object), nullptr, nullptr, {}});
+  RemoveRetired();
   for (auto& c : colliders)
     if (c) c->collider->entry_ = nullptr;
   for (auto& b : bodies)
@@ -177,13 +203,13 @@ void PhysicsImpl::RemoveBody(Rigidbody& rb) {
   }
   std::vector<ColliderEntry*> members = b->colliders;
   members.insert(members.end(), b->triggers.begin(), b->triggers.end());
-  if (b->body && b->inWorld) world->removeRigidBody(b->body.get());
-  b->inWorld = false;
   // The colliders become static (or join an ancestor's body) at the next flush.
   for (ColliderEntry* c : members) {
     Detach(*c);
     MarkDirty(*c);
   }
+  if (b->body && b->inWorld) Retire({std::move(b->body), nullptr, std::move(b->compound), std::move(b->retired)});
+  b->inWorld = false;
   rb.entry_ = nullptr;
   const std::uint32_t slot = b->slot;
   bodies[slot].reset();
@@ -200,6 +226,7 @@ BodyEntry* PhysicsImpl::FindOwner(const Collider& c) const {
 // ---- structure ----
 
 void PhysicsImpl::Flush() {
+  ++hooksEpoch;
   for (int pass = 0; pass < 8 && (!dirtyColliders.empty() || !dirtyBodies.empty()); ++pass) {
     const std::vector<std::uint32_t> cs = std::exchange(dirtyColliders, {});
     for (std::uint32_t s : cs)
@@ -212,6 +239,7 @@ void PhysicsImpl::Flush() {
 
 void PhysicsImpl::Resolve(ColliderEntry& e) {
   e.dirty = false;
+  e.hooksEpoch = 0;
   Detach(e);
   e.trigger = e.collider->isTrigger();
   Attach(e, FindOwner(*e.collider));
@@ -286,12 +314,93 @@ void PhysicsImpl::AddOwnObject(ColliderEntry& e, bool staticObject) {
 
 void PhysicsImpl::RemoveOwnObject(ColliderEntry& e) {
   if (!e.object) return;
-  world->removeCollisionObject(e.object.get());
-  e.object.reset();
+  Retire({std::move(e.object), std::move(e.shape), nullptr, {}});
+}
+
+void PhysicsImpl::Retire(RetiredObject r) {
+  btCollisionObject& obj = *r.object;
+  obj.setUserIndex(0);
+  obj.setUserPointer(nullptr);
+  obj.setCollisionFlags(obj.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // No group and no mask: rays, sweeps and new pairs pass it by.
+  if (btBroadphaseProxy* proxy = obj.getBroadphaseHandle()) {
+    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterMask = 0;
+  }
+  retiring.push_back(std::move(r));
+  // Without steps (edits only) the backlog would keep growing the broadphase trees.
+  if (retiring.size() >= 1024) RemoveRetired();
+}
+
+void PhysicsImpl::RemoveRetired() {
+  if (retiring.empty()) return;
+  std::vector<btCollisionObject*> objects;
+  std::vector<const btBroadphaseProxy*> proxies;
+  objects.reserve(retiring.size());
+  proxies.reserve(retiring.size());
+  for (const RetiredObject& r : retiring) {
+    objects.push_back(r.object.get());
+    if (const btBroadphaseProxy* p = r.object->getBroadphaseHandle()) proxies.push_back(p);
+  }
+  std::sort(objects.begin(), objects.end());
+  std::sort(proxies.begin(), proxies.end());
+  // One scan of the pair cache for the whole batch, instead of two per object.
+  struct DropPairs final : btOverlapCallback {
+    explicit DropPairs(const std::vector<const btBroadphaseProxy*>& p) : proxies(p) {}
+    bool processOverlap(btBroadphasePair& pair) override {
+      return std::binary_search(proxies.begin(), proxies.end(), pair.m_pProxy0) ||
+             std::binary_search(proxies.begin(), proxies.end(), pair.m_pProxy1);
+    }
+    const std::vector<const btBroadphaseProxy*>& proxies;
+  } drop(proxies);
+  pairCache->processAllOverlappingPairs(&drop, dispatcher.get());
+  struct SkipCleanup {
+    explicit SkipCleanup(PairCache& c) : cache(c) { cache.skipProxyCleanup = true; }
+    ~SkipCleanup() { cache.skipProxyCleanup = false; }
+    SkipCleanup(const SkipCleanup&) = delete;
+    SkipCleanup& operator=(const SkipCleanup&) = delete;
+    PairCache& cache;
+  } skip(*pairCache);
+  world->RemoveSorted(objects);
+  retiring.clear();
+}
+
+std::uint32_t PhysicsImpl::ContactHooks(ColliderEntry& e) {
+  if (e.hooksEpoch != hooksEpoch) {
+    std::uint32_t h = e.collider->gameObject()->contactHooks();
+    if (e.owner) h |= e.owner->rigidbody->gameObject()->contactHooks();
+    e.hooks = h;
+    e.hooksEpoch = hooksEpoch;
+  }
+  return e.hooks;
+}
+
+std::uint32_t PhysicsImpl::ContactHooks(BodyEntry& b) {
+  if (b.hooksEpoch != hooksEpoch) {
+    std::uint32_t h = b.rigidbody->gameObject()->contactHooks();
+    for (ColliderEntry* c : b.colliders) h |= c->collider->gameObject()->contactHooks();
+    b.hooks = h;
+    b.hooksEpoch = hooksEpoch;
+  }
+  return b.hooks;
+}
+
+bool PhysicsImpl::PairWanted(const btCollisionObject& a, const btCollisionObject& b) {
+  auto trigger = [](const btCollisionObject& o) {
+    return o.getUserIndex() == kColliderObject && static_cast<const ColliderEntry*>(o.getUserPointer())->trigger;
+  };
+  if (!trigger(a) && !trigger(b)) return true;
+  auto hooks = [this](const btCollisionObject& o) -> std::uint32_t {
+    if (o.getUserIndex() == kColliderObject) return ContactHooks(*static_cast<ColliderEntry*>(o.getUserPointer()));
+    if (o.getUserIndex() == kBodyObject) return ContactHooks(*static_cast<BodyEntry*>(o.getUserPointer()));
+    return kHookAll;
+  };
+  return ((hooks(a) | hooks(b)) & kHookTriggerEnter) != 0;
 }
 
 void PhysicsImpl::Rebuild(BodyEntry& b) {
   b.dirty = false;
+  b.hooksEpoch = 0;
   const Pose frame = TransformPose(*b.transform);
   const Pose inverseFrame = Inverse(frame);
   Vector3 com(0.0f);
@@ -504,6 +613,7 @@ void PhysicsImpl::WriteBack() {
 void PhysicsImpl::Step(float dt) {
   fixedDt = dt;
   FullSync();
+  RemoveRetired();
   for (auto& bp : bodies)
     if (BodyEntry* b = bp.get(); b && b->body) b->preStepVelocity = FromBt(b->body->getLinearVelocity());
   world->stepSimulation(dt, 0, dt);
@@ -527,6 +637,14 @@ bool PhysicsImpl::Accepts(const Collider& c, std::uint32_t mask) const {
 }
 
 namespace {
+
+// Contact hooks overridden on the objects Deliver would call for `self`.
+std::uint32_t DeliveryHooks(const Collider& self) {
+  std::uint32_t hooks = self.gameObject()->contactHooks();
+  if (Rigidbody* rb = self.attachedRigidbody(); rb && rb->gameObject() != self.gameObject())
+    hooks |= rb->gameObject()->contactHooks();
+  return hooks;
+}
 
 // Calls `hook` on every component of the collider's object and, when different, of its body's.
 template <class Hook>
@@ -631,6 +749,8 @@ void PhysicsImpl::CollectAndDispatchContacts() {
       const Ref<Collider>& otherRef = side == 0 ? rec.b : rec.a;
       Collider* self = selfRef.get();
       if (!self || !otherRef) continue;
+      // Nobody there overrides the hook: calling the defaults would do nothing.
+      if (!(DeliveryHooks(*self) & (rec.trigger ? kHookTriggerEnter : kHookCollisionEnter))) continue;
       if (rec.trigger) {
         Deliver(*self, [&](Component& c) {
           if (Collider* other = otherRef.get()) c.OnTriggerEnter(*other);
