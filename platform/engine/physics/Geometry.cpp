@@ -190,4 +190,60 @@ bool BoxOverlaps(const Geom& g, const Pose& pose, const Vector3& centre, const V
   return false;
 }
 
+namespace {
+
+// Squared distance between segments [p0, p1] and [q0, q1].
+float SegmentSegmentDistance2(const Vector3& p0, const Vector3& p1, const Vector3& q0, const Vector3& q1) {
+  const Vector3 d1 = p1 - p0;
+  const Vector3 d2 = q1 - q0;
+  const Vector3 r = p0 - q0;
+  const float a = glm::dot(d1, d1);
+  const float e = glm::dot(d2, d2);
+  const float f = glm::dot(d2, r);
+  float s = 0.0f;
+  float t = 0.0f;
+  if (a <= 1e-12f && e <= 1e-12f) {
+    // Both are points.
+  } else if (a <= 1e-12f) {
+    t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    const float c = glm::dot(d1, r);
+    if (e <= 1e-12f) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      const float b = glm::dot(d1, d2);
+      const float denom = a * e - b * b;
+      s = denom > 1e-12f ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  const Vector3 d = (p0 + d1 * s) - (q0 + d2 * t);
+  return glm::dot(d, d);
+}
+
+}  // namespace
+
+bool GeomsOverlap(const Geom& a, const Pose& pa, const Geom& b, const Pose& pb) {
+  using Kind = LocalShape::Kind;
+  if (b.kind == Kind::Box) return BoxOverlaps(a, pa, pb.position, b.halfExtents, pb.rotation);
+  if (a.kind == Kind::Box) return BoxOverlaps(b, pb, pa.position, a.halfExtents, pa.rotation);
+  if (b.kind == Kind::Sphere) return SphereOverlaps(a, pa, pb.position, b.radius);
+  if (a.kind == Kind::Sphere) return SphereOverlaps(b, pb, pa.position, a.radius);
+  Vector3 a0;
+  Vector3 a1;
+  Vector3 b0;
+  Vector3 b1;
+  Segment(a, pa, a0, a1);
+  Segment(b, pb, b0, b1);
+  const float reach = a.radius + b.radius;
+  return SegmentSegmentDistance2(a0, a1, b0, b1) <= reach * reach;
+}
+
 }  // namespace Engine::detail

@@ -55,5 +55,7 @@ Vector3 ClosestPoint(const Geom& g, const Pose& pose, const Vector3& point);
 bool SphereOverlaps(const Geom& g, const Pose& pose, const Vector3& centre, float radius);
 bool BoxOverlaps(const Geom& g, const Pose& pose, const Vector3& centre, const Vector3& halfExtents,
                  const Quaternion& rotation);
+// Whether two posed shapes overlap (touching counts).
+bool GeomsOverlap(const Geom& a, const Pose& pa, const Geom& b, const Pose& pb);
 
 }  // namespace Engine::detail

@@ -45,6 +45,10 @@ struct ColliderEntry {
   std::uint32_t slot = 0;      // index in PhysicsImpl::colliders
   PhysicsImpl* system = nullptr;
   bool inGrid = false;
+  // A static trigger nobody listens to: its object lives in the query world only, and its
+  // trigger events come from PhysicsImpl::FindQuietTouches instead of Bullet's pairs.
+  bool quiet = false;
+  std::uint32_t quietIndex = 0;  // in PhysicsImpl::quietObjects while quiet
   Aabb aabb;                   // world box of a static collider
   int childIndex = -1;         // in the owner's compound
   std::uint64_t hooksEpoch = 0;  // PhysicsImpl::hooksEpoch when `hooks` was taken
@@ -107,6 +111,13 @@ struct PairFilter final : btOverlapFilterCallback {
 
  private:
   PhysicsImpl& sys_;
+};
+
+// A listening collider carried by a body overlapping a quiet trigger, found before a step.
+struct QuietTouch {
+  std::pair<std::uint64_t, std::uint64_t> key;  // serials, smaller first
+  Collider* a = nullptr;                        // the collider with the smaller serial
+  Collider* b = nullptr;
 };
 
 struct PairRecord {
@@ -177,6 +188,13 @@ struct PhysicsImpl {
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<DynamicsWorld> world;
+  // Quiet triggers, for rays and sweeps only: never stepped, so moving objects never search them.
+  std::unique_ptr<btCollisionDispatcher> quietDispatcher;
+  std::unique_ptr<btDbvtBroadphase> quietBroadphase;
+  std::unique_ptr<btCollisionWorld> quietWorld;
+  std::vector<QuietTouch> quietTouches;  // for the running step, sorted by key
+  // The objects of quiet triggers, packed, for the per-step look for new listeners.
+  std::vector<std::pair<GameObject*, ColliderEntry*>> quietObjects;
   std::vector<RetiredObject> retiring;
   // Grows at every flush: cached contact hooks older than this are taken again (components may
   // have been added between flushes, never during one or during a step).
@@ -203,6 +221,11 @@ struct PhysicsImpl {
   void ApplyStaticPose(ColliderEntry& e);
   void WriteBack();
   void CollectAndDispatchContacts();
+  // Quiet triggers whose object gained a listener go back to Bullet's pairs.
+  void WakeListeningQuietTriggers();
+  // Trigger overlaps of listening colliders carried by bodies with quiet triggers, at the poses
+  // Bullet's own contact search of the coming step uses.
+  void FindQuietTouches();
   BodyEntry* FindOwner(const Collider& c) const;
   void DropPairsOf(std::uint64_t serial);
 };

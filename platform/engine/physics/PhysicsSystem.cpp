@@ -111,7 +111,10 @@ PhysicsImpl::PhysicsImpl()
       pairCache(std::make_unique<PairCache>()),
       broadphase(std::make_unique<btDbvtBroadphase>(pairCache.get())),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      world(std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())) {
+      world(std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())),
+      quietDispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
+      quietBroadphase(std::make_unique<btDbvtBroadphase>()),
+      quietWorld(std::make_unique<btCollisionWorld>(quietDispatcher.get(), quietBroadphase.get(), config.get())) {
   pairCache->setOverlapFilterCallback(&pairFilter);
   world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Static colliders are kept inactive, so the step only refreshes the boxes of moving objects.
@@ -127,7 +130,12 @@ PhysicsImpl::~PhysicsImpl() {
       Retire({std::move(b->body), nullptr, nullptr, {}});
     }
   for (auto& c : colliders)
-    if (c && c->object) Retire({std::move(c->object), nullptr, nullptr, {}});
+    if (c && c->object) {
+      if (c->quiet)
+        RemoveOwnObject(*c);
+      else
+        Retire({std::move(c->object), nullptr, nullptr, {}});
+    }
   RemoveRetired();
   for (auto& c : colliders)
     if (c) c->collider->entry_ = nullptr;
@@ -284,6 +292,11 @@ void PhysicsImpl::Attach(ColliderEntry& e, BodyEntry* owner) {
   }
   e.pose = world;
   e.shape = MakeShape(e.geom);
+  e.quiet = e.trigger && !(ContactHooks(e) & kHookTriggerEnter);
+  if (e.quiet) {
+    e.quietIndex = static_cast<std::uint32_t>(quietObjects.size());
+    quietObjects.emplace_back(c.gameObject(), &e);
+  }
   AddOwnObject(e, true);
   e.aabb = GeomAabb(e.geom, e.pose);
   grid.Insert(e.slot, e.aabb);
@@ -301,7 +314,8 @@ void PhysicsImpl::AddOwnObject(ColliderEntry& e, bool staticObject) {
   if (staticObject) {
     obj->setWorldTransform(ToBt(e.pose));
     obj->setActivationState(ISLAND_SLEEPING);
-    world->addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
+    btCollisionWorld& target = e.quiet ? *quietWorld : static_cast<btCollisionWorld&>(*world);
+    target.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
   } else {
     const Pose frame = e.owner->body ? BodyFramePose(*e.owner) : TransformPose(*e.owner->transform);
@@ -314,6 +328,17 @@ void PhysicsImpl::AddOwnObject(ColliderEntry& e, bool staticObject) {
 
 void PhysicsImpl::RemoveOwnObject(ColliderEntry& e) {
   if (!e.object) return;
+  if (e.quiet) {
+    // Nothing pairs in the query world, so there is no pair cleanup to batch.
+    quietWorld->removeCollisionObject(e.object.get());
+    e.object.reset();
+    e.shape.reset();
+    e.quiet = false;
+    quietObjects[e.quietIndex] = quietObjects.back();
+    quietObjects[e.quietIndex].second->quietIndex = e.quietIndex;
+    quietObjects.pop_back();
+    return;
+  }
   Retire({std::move(e.object), std::move(e.shape), nullptr, {}});
 }
 
@@ -512,7 +537,7 @@ Pose PhysicsImpl::WorldPose(const ColliderEntry& e) const {
 
 void PhysicsImpl::ApplyStaticPose(ColliderEntry& e) {
   e.object->setWorldTransform(ToBt(e.pose));
-  world->updateSingleAabb(e.object.get());
+  (e.quiet ? *quietWorld : static_cast<btCollisionWorld&>(*world)).updateSingleAabb(e.object.get());
   e.aabb = GeomAabb(e.geom, e.pose);
   grid.Update(e.slot, e.aabb);
 }
@@ -612,13 +637,48 @@ void PhysicsImpl::WriteBack() {
 
 void PhysicsImpl::Step(float dt) {
   fixedDt = dt;
+  WakeListeningQuietTriggers();
   FullSync();
   RemoveRetired();
+  FindQuietTouches();
   for (auto& bp : bodies)
     if (BodyEntry* b = bp.get(); b && b->body) b->preStepVelocity = FromBt(b->body->getLinearVelocity());
   world->stepSimulation(dt, 0, dt);
   WriteBack();
   CollectAndDispatchContacts();
+}
+
+void PhysicsImpl::WakeListeningQuietTriggers() {
+  for (const auto& [go, e] : quietObjects)
+    if (go->contactHooks() & kHookTriggerEnter) MarkDirty(*e);
+}
+
+void PhysicsImpl::FindQuietTouches() {
+  quietTouches.clear();
+  auto probe = [this](ColliderEntry& c) {
+    const Pose pose = WorldPose(c);
+    const Aabb box = GeomAabb(c.geom, pose);
+    grid.Query(box, [&](std::uint32_t slot) {
+      const ColliderEntry* s = colliders[slot].get();
+      if (!s || !s->quiet || !s->aabb.Overlaps(box) || !GeomsOverlap(c.geom, pose, s->geom, s->pose)) return;
+      if (c.serial < s->serial)
+        quietTouches.push_back({{c.serial, s->serial}, c.collider, s->collider});
+      else
+        quietTouches.push_back({{s->serial, c.serial}, s->collider, c.collider});
+    });
+  };
+  for (auto& bp : bodies) {
+    BodyEntry* b = bp.get();
+    if (!b || !b->body || !b->inWorld) continue;
+    // The same listeners PairWanted asks for: the body's object and its solid colliders' objects
+    // for its compound, each trigger's own object and the body's for that trigger.
+    if (!b->colliders.empty() && (ContactHooks(*b) & kHookTriggerEnter))
+      for (ColliderEntry* c : b->colliders) probe(*c);
+    for (ColliderEntry* c : b->triggers)
+      if (c->object && (ContactHooks(*c) & kHookTriggerEnter)) probe(*c);
+  }
+  std::sort(quietTouches.begin(), quietTouches.end(),
+            [](const QuietTouch& x, const QuietTouch& y) { return x.key < y.key; });
 }
 
 Collider* PhysicsImpl::ColliderOf(const btCollisionObject* obj, int childIndex) const {
@@ -681,6 +741,7 @@ void PhysicsImpl::CollectAndDispatchContacts() {
     Key key;
     int manifold;
     int point;
+    const QuietTouch* quiet;  // our own trigger overlap instead of a Bullet contact
   };
   std::vector<Item> items;
   const int manifolds = dispatcher->getNumManifolds();
@@ -702,9 +763,10 @@ void PhysicsImpl::CollectAndDispatchContacts() {
         if (!dynamic0 && !dynamic1) continue;
       }
       const Key key = e0.serial < e1.serial ? Key{e0.serial, e1.serial} : Key{e1.serial, e0.serial};
-      items.push_back({key, i, j});
+      items.push_back({key, i, j, nullptr});
     }
   }
+  for (const QuietTouch& q : quietTouches) items.push_back({q.key, -1, -1, &q});
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
   std::vector<Key> touchingNow;
   std::vector<PairRecord> enters;
@@ -716,6 +778,14 @@ void PhysicsImpl::CollectAndDispatchContacts() {
     if (!std::binary_search(touching.begin(), touching.end(), key)) {
       PairRecord rec;
       for (std::size_t k = i; k < end; ++k) {
+        if (const QuietTouch* q = items[k].quiet) {
+          if (!rec.a) {
+            rec.a = q->a;
+            rec.b = q->b;
+            rec.trigger = true;
+          }
+          continue;
+        }
         const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(items[k].manifold);
         const btManifoldPoint& pt = m->getContactPoint(items[k].point);
         Collider* c0 = ColliderOf(m->getBody0(), pt.m_index0);
@@ -742,6 +812,7 @@ void PhysicsImpl::CollectAndDispatchContacts() {
     i = end;
   }
   touching = std::move(touchingNow);
+  quietTouches.clear();  // its collider pointers are only good until the callbacks run
 
   for (PairRecord& rec : enters) {
     for (int side = 0; side < 2; ++side) {

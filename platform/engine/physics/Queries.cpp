@@ -109,6 +109,7 @@ bool PhysicsImpl::Raycast(const Vector3& origin, const Vector3& direction, float
   const Vector3 to = origin + dir * length;
   RayCallback cb(*this, mask, all != nullptr);
   world->rayTest(ToBt(origin), ToBt(to), cb);
+  quietWorld->rayTest(ToBt(origin), ToBt(to), cb);
   if (cb.hits.empty()) return false;
   if (all) {
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RayCallback::Hit& a, const RayCallback::Hit& b) {
@@ -133,6 +134,7 @@ bool PhysicsImpl::SphereCast(const Vector3& origin, float radius, const Vector3&
   const btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * length));
   SphereSweepCallback cb(*this, mask);
   world->convexSweepTest(&sphere, from, to, cb);
+  quietWorld->convexSweepTest(&sphere, from, to, cb);
   if (!cb.collider) return false;
   hit = MakeHit(cb.collider, cb.point, cb.normal, length * cb.m_closestHitFraction);
   return true;
