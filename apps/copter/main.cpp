@@ -17,6 +17,9 @@
 #include "game/shatter/lab/ShatterLab.h"
 #include "game/shell/scenes/ShellScenes.h"
 #include "game/shell/startup/InitScene.h"
+#include "kit/core/services/ComponentHostService.h"
+#include "kit/core/services/Core.h"
+#include "kit/core/services/KitCoreRegistration.h"
 #include "render/Render.h"
 
 namespace {
@@ -105,6 +108,12 @@ int main(int argc, char** argv) {
   ReportLoading(runtime, gameStart);
   RunTimeline timeline(runtime);
   timeline.onEvent = PrintEvent;
+  // The kit's core starts by itself once the first scene has loaded.
+  Tamrel::RegisterKitCoreClasses();
+  Tamrel::Engine::Application::InstallStartupHook();
+  Core::InstallStartupHook();
+  Core::InitializationSucceeded += [] { std::printf("copter: frame %d: kit core initialized\n", Engine::Time::frameCount()); };
+  Core::InitializationFailed += [] { std::printf("copter: frame %d: kit core failed to initialize\n", Engine::Time::frameCount()); };
   runtime.Boot(ShellScenes::kLoading);
   std::printf("copter: target frame rate %d, screen sleep timeout %d (never sleeps: %s)\n",
               Engine::Application::targetFrameRate(), Engine::Screen::sleepTimeout(),
