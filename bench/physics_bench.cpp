@@ -280,6 +280,9 @@ void BM_Plain_ThousandDynamic(benchmark::State& state) {
     PlainBlock block(20, 20, 20, true);
     std::vector<double> ms;
     std::size_t made = 0;
+    // Our layer turns colliders into bodies inside the next step; time the same work here
+    // and count it in the first step, so that both first steps do the same.
+    const auto convert = Clock::now();
     for (auto& obj : block.objects) {
       const btVector3 p = obj->getWorldTransform().getOrigin();
       if (!(p.y() >= 17.0f && p.x() < 18.0f && p.z() < 18.5f) || made >= 1000) continue;
@@ -298,10 +301,11 @@ void BM_Plain_ThousandDynamic(benchmark::State& state) {
       block.bodies.push_back(std::move(body));
       ++made;
     }
+    const double conversion = Ms(convert, Clock::now());
     for (int i = 0; i < 180; ++i) {
       const auto t0 = Clock::now();
       block.world.stepSimulation(kStep, 0, kStep);
-      ms.push_back(Ms(t0, Clock::now()));
+      ms.push_back(Ms(t0, Clock::now()) + (i == 0 ? conversion : 0.0));
     }
     Report(state, ms);
   }
