@@ -119,6 +119,9 @@ PhysicsImpl::PhysicsImpl()
   world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Static colliders are kept inactive, so the step only refreshes the boxes of moving objects.
   world->setForceUpdateAllAabbs(false);
+  // With thousands of moving cubes, finding a moved box's new pairs in one pass per step is
+  // cheaper than searching the trees each time a box is updated.
+  broadphase->m_deferedcollide = true;
 }
 
 PhysicsImpl::~PhysicsImpl() {
