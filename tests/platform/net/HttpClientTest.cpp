@@ -46,18 +46,7 @@ class HttpClientTest : public EngineTest::EngineFixture {
       res.set_content(req.get_header_value("X-Token") + ":" + req.body, "text/plain");
     });
     s.Get("/big", [this](const httplib::Request&, httplib::Response& res) { res.set_content(big, "application/octet-stream"); });
-    // Half of the announced body, then nothing until the server shuts down.
-    s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(2000, "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset == 0) {
-          const std::string half(1000, 'x');
-          sink.write(half.data(), half.size());
-          return true;
-        }
-        server.Hold(20s);
-        return false;
-      });
-    });
+    server.AddStallingRoute("/stall");
     // Ten small chunks with pauses between them.
     s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {

@@ -41,6 +41,22 @@ class LoopbackServer {
     }
   }
 
+  // A route that announces 2,000 bytes, sends half of them and then nothing until shutdown:
+  // what a stalled server looks like to a client.
+  void AddStallingRoute(const std::string& path) {
+    server_.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(2000, "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset == 0) {
+          const std::string half(1000, 'x');
+          sink.write(half.data(), half.size());
+          return true;
+        }
+        Hold(std::chrono::seconds(20));
+        return false;
+      });
+    });
+  }
+
   int port() const { return port_; }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 

@@ -41,17 +41,7 @@ class FileDownloadRequestTest : public FilesTest::FilesFixture {
     s.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     s.Get("/unavailable", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
     s.Get("/big", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(256 * 1024, 'b'), "application/octet-stream"); });
-    s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(2000, "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
-        if (offset == 0) {
-          const std::string half(1000, 'x');
-          sink.write(half.data(), half.size());
-          return true;
-        }
-        server.Hold(20s);
-        return false;
-      });
-    });
+    server.AddStallingRoute("/stall");
     // Eight chunks a quarter of a second apart: two seconds in all, never silent for long.
     s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(800, "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
