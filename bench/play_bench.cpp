@@ -1,6 +1,8 @@
 // Frame time of the default level played headless at 1/60 s, through the loading scene: the
 // distribution over a whole run, the frames in which a large missile blast lands and in which
-// its cubes are hidden, and the memory the boss takes per cube.
+// its cubes are hidden, the share of the physics library's own steps in the frames between
+// them, and the memory the boss takes per cube. The second run lets loose cubes collide with
+// one another (the level turns that off), for comparison.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "game/play/boss/BossCubeManager.h"
 #include "game/play/level/Level.h"
 #include "game/play/level/PlayScenes.h"
@@ -44,17 +47,22 @@ double Percentile(std::vector<double> v, double p) {
 void BM_DefaultLevelRun(benchmark::State& state) {
   constexpr float kDt = 1.0f / 60.0f;
   const double seconds = static_cast<double>(state.range(0));
+  const bool looseCubesCollide = state.range(1) != 0;
   for (auto _ : state) {
     Engine::Debug::SetConsoleEnabled(false);
     Engine::Runtime runtime(BenchOptions());
     Engine::Random::InitState(1);
-    PlayScenes::Register(LoadLevelFile(LevelPath("default", Engine::Application::dataPath())));
+    Level level = LoadLevelFile(LevelPath("default", Engine::Application::dataPath()));
+    level.looseCubesCollide = looseCubesCollide;
+    PlayScenes::Register(level);
     RunTimeline timeline(runtime);
     const long before = ResidentBytes();
     runtime.Boot("Loading");
 
     std::vector<double> ms;
     double bigBlast = 0.0, bigHide = 0.0;
+    // Frame and physics-library time from the largest blast until its cubes are hidden.
+    double blastWindowMs = 0.0, blastWindowPhysicsMs = 0.0, physicsBefore = 0.0;
     int bigBlastFrame = -1, bigBlastSize = 0;
     std::size_t seen = 0;
     long afterBuild = 0;
@@ -62,6 +70,7 @@ void BM_DefaultLevelRun(benchmark::State& state) {
     double gameStart = -1.0;
     while (gameStart < 0.0 || Engine::Time::timeAsDouble() < gameStart + seconds) {
       const auto t0 = std::chrono::steady_clock::now();
+      if (BossCubeManager::Instance) physicsBefore = Engine::PhysicsSystem::Current().simulationSeconds();
       runtime.Step(kDt);
       const double frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (gameStart < 0.0 && BossCubeManager::Instance) {
@@ -80,7 +89,12 @@ void BM_DefaultLevelRun(benchmark::State& state) {
           bigBlastSize = size;
           bigBlast = frameMs;
           bigBlastFrame = e.frame;
+          blastWindowMs = blastWindowPhysicsMs = 0.0;
         }
+      }
+      if (bigBlastFrame >= 0 && Engine::Time::frameCount() <= bigBlastFrame + 180) {
+        blastWindowMs += frameMs;
+        blastWindowPhysicsMs += (Engine::PhysicsSystem::Current().simulationSeconds() - physicsBefore) * 1000.0;
       }
       // The blasted cubes are hidden 3 s (180 frames) after the blast frame.
       if (bigBlastFrame >= 0 && Engine::Time::frameCount() == bigBlastFrame + 180) bigHide = frameMs;
@@ -93,10 +107,18 @@ void BM_DefaultLevelRun(benchmark::State& state) {
     state.counters["big_blast_ms"] = bigBlast;
     state.counters["big_hide_ms"] = bigHide;
     state.counters["cubes"] = static_cast<double>(cubes);
+    // Whole frames over the physics library's steps alone, while the blasted cubes fly.
+    state.counters["blast_frames_over_physics"] = blastWindowPhysicsMs > 0.0 ? blastWindowMs / blastWindowPhysicsMs : 0.0;
+    state.counters["blast_physics_ms_per_frame"] = blastWindowPhysicsMs / 180.0;
     state.counters["bytes_per_cube"] = cubes ? static_cast<double>(afterBuild - before) / static_cast<double>(cubes) : 0.0;
   }
 }
-BENCHMARK(BM_DefaultLevelRun)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultLevelRun)
+    ->ArgNames({"seconds", "looseCubesCollide"})
+    ->Args({30, 0})
+    ->Args({30, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

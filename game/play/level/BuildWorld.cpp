@@ -58,6 +58,7 @@ int EnsureCubeLayer() {
 
 GameObject* BuildBoss(const Level& level, BossCubeManager& manager) {
   const int layer = EnsureCubeLayer();
+  Engine::Physics::IgnoreLayerCollision(layer, layer, !level.looseCubesCollide);
   GameObject* boss = GameObject::Create("Boss");
   boss->transform()->SetPosition(level.bossPosition);
   manager.boss = boss;

@@ -91,6 +91,10 @@ Level ParseLevel(std::string_view text, std::string_view origin) {
   if (!root.contains("boss")) r.Fail("boss", "missing");
   const Json& boss = r.Object(root["boss"], "boss");
   if (boss.contains("position")) level.bossPosition = r.Vec3(boss["position"], "boss.position");
+  if (boss.contains("looseCubesCollide")) {
+    if (!boss["looseCubesCollide"].is_boolean()) r.Fail("boss.looseCubesCollide", "expected true or false");
+    level.looseCubesCollide = boss["looseCubesCollide"].get<bool>();
+  }
   if (!boss.contains("blocks")) r.Fail("boss.blocks", "missing");
   long cubes = 0;
   const Json& blocks = r.Array(boss["blocks"], "boss.blocks");

@@ -37,6 +37,9 @@ struct Level {
   std::string name;
   float cubeSize = 0.7f;  // grid spacing and cube edge, world units
   Engine::Vector3 bossPosition{0.0f};
+  // Whether knocked-loose cubes collide with one another (and with glued clumps). Off, they
+  // meet only the rest of the world: thousands of loose cubes then stay within a frame's budget.
+  bool looseCubesCollide = true;
   std::vector<LevelBlock> blocks;
   std::vector<LevelJoint> joints;
   Engine::Vector3 gunTarget{0.0f, 10.0f, 0.0f};

@@ -79,6 +79,14 @@ class Physics {
 
   // Applies pending transform changes to the physics world now (queries do it themselves).
   static void SyncTransforms();
+
+  // The layer collision matrix of the running world. Colliders on two layers that ignore each
+  // other never touch: no contacts, no trigger events; queries still find both. Every pair of
+  // layers collides until told otherwise. A body's solid colliders pair by the layer of the
+  // body's own object, a collider without a body (or a trigger) by its own object's layer.
+  // Layer indices outside 0..31 are refused with an error.
+  static void IgnoreLayerCollision(int layer1, int layer2, bool ignore = true);
+  static bool GetIgnoreLayerCollision(int layer1, int layer2);
 };
 
 }  // namespace Engine

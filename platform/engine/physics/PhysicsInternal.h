@@ -5,6 +5,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -156,7 +157,8 @@ struct PhysicsImpl {
   void MarkSubtreeDirty(Transform& root);
   void ApplyBodySettings(BodyEntry& b);
 
-  void Step(float dt);
+  // Returns the seconds spent inside the simulation library's step.
+  double Step(float dt);
 
   // World pose of a collider's shape (its own object or body frame times child pose).
   Pose WorldPose(const ColliderEntry& e) const;
@@ -177,6 +179,12 @@ struct PhysicsImpl {
   bool PairWanted(const btCollisionObject& a, const btCollisionObject& b);
   std::uint32_t ContactHooks(ColliderEntry& e);
   std::uint32_t ContactHooks(BodyEntry& b);
+  // The layer collision matrix: bit j of layerCollisions[i] is set when layers i and j collide.
+  void SetLayerCollision(int layer1, int layer2, bool collide);
+  bool LayersCollide(int layer1, int layer2) const { return (layerCollisions[layer1] >> layer2) & 1u; }
+  bool LayersCollide(const btCollisionObject& a, const btCollisionObject& b) const;
+  // The layer a collider pairs by: its body's object for solid colliders of a body, else its own.
+  static int PairLayer(const ColliderEntry& e);
   // Takes a Bullet object out of use now; RemoveRetired takes it out of the world.
   void Retire(RetiredObject r);
   void RemoveRetired();
@@ -196,9 +204,15 @@ struct PhysicsImpl {
   // The objects of quiet triggers, packed, for the per-step look for new listeners.
   std::vector<std::pair<GameObject*, ColliderEntry*>> quietObjects;
   std::vector<RetiredObject> retiring;
-  // Grows at every flush: cached contact hooks older than this are taken again (components may
-  // have been added between flushes, never during one or during a step).
+  // Grows at a flush after components with contact hooks came or went: cached contact hooks
+  // older than this are taken again (components are never added during a flush or a step).
   std::uint64_t hooksEpoch = 1;
+  std::uint64_t seenHookChanges = ~std::uint64_t{0};    // World::contactHooksChangeCount at the last flush
+  std::uint64_t wokenAtHookChanges = ~std::uint64_t{0};  // ... at the last look for new listeners
+
+  std::array<std::uint32_t, LayerMask::kLayerCount> layerCollisions;
+  bool layersFiltered = false;  // some pair of layers ignores each other
+  bool refilterPairs = false;   // the matrix changed: pairs it now refuses go at the next step
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by slot; null slots are free
   std::vector<std::uint32_t> freeColliderSlots;
@@ -227,7 +241,7 @@ struct PhysicsImpl {
   // Bullet's own contact search of the coming step uses.
   void FindQuietTouches();
   BodyEntry* FindOwner(const Collider& c) const;
-  void DropPairsOf(std::uint64_t serial);
+  void DropRefusedPairs();
 };
 
 }  // namespace Engine::detail

@@ -3,6 +3,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -101,8 +102,10 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
   if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
       !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
     return false;
-  return sys_.PairWanted(*static_cast<const btCollisionObject*>(proxy0->m_clientObject),
-                         *static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+  const auto& a = *static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+  const auto& b = *static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+  if (sys_.layersFiltered && !sys_.LayersCollide(a, b)) return false;
+  return sys_.PairWanted(a, b);
 }
 
 PhysicsImpl::PhysicsImpl()
@@ -115,6 +118,7 @@ PhysicsImpl::PhysicsImpl()
       quietDispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
       quietBroadphase(std::make_unique<btDbvtBroadphase>()),
       quietWorld(std::make_unique<btCollisionWorld>(quietDispatcher.get(), quietBroadphase.get(), config.get())) {
+  layerCollisions.fill(LayerMask::kAllLayers);
   pairCache->setOverlapFilterCallback(&pairFilter);
   world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Static colliders are kept inactive, so the step only refreshes the boxes of moving objects.
@@ -237,7 +241,12 @@ BodyEntry* PhysicsImpl::FindOwner(const Collider& c) const {
 // ---- structure ----
 
 void PhysicsImpl::Flush() {
-  ++hooksEpoch;
+  // Cached contact hooks hold while no component with a contact hook came or went.
+  const std::uint64_t hookChanges = Runtime::Current().world().contactHooksChangeCount();
+  if (hookChanges != seenHookChanges) {
+    seenHookChanges = hookChanges;
+    ++hooksEpoch;
+  }
   for (int pass = 0; pass < 8 && (!dirtyColliders.empty() || !dirtyBodies.empty()); ++pass) {
     const std::vector<std::uint32_t> cs = std::exchange(dirtyColliders, {});
     for (std::uint32_t s : cs)
@@ -411,6 +420,47 @@ std::uint32_t PhysicsImpl::ContactHooks(BodyEntry& b) {
     b.hooksEpoch = hooksEpoch;
   }
   return b.hooks;
+}
+
+void PhysicsImpl::SetLayerCollision(int layer1, int layer2, bool collide) {
+  if (LayersCollide(layer1, layer2) == collide) return;
+  const std::uint32_t bit1 = 1u << layer1, bit2 = 1u << layer2;
+  layerCollisions[layer1] = collide ? layerCollisions[layer1] | bit2 : layerCollisions[layer1] & ~bit2;
+  layerCollisions[layer2] = collide ? layerCollisions[layer2] | bit1 : layerCollisions[layer2] & ~bit1;
+  layersFiltered = std::any_of(layerCollisions.begin(), layerCollisions.end(),
+                               [](std::uint32_t row) { return row != LayerMask::kAllLayers; });
+  // Pairs found before the change: refused ones are dropped before the next step; newly allowed
+  // ones are found by the broad phase as it goes.
+  if (!collide) refilterPairs = true;
+}
+
+int PhysicsImpl::PairLayer(const ColliderEntry& e) {
+  const GameObject* go = e.owner && !e.trigger ? e.owner->rigidbody->gameObject() : e.collider->gameObject();
+  return go->layer();
+}
+
+bool PhysicsImpl::LayersCollide(const btCollisionObject& a, const btCollisionObject& b) const {
+  auto layer = [](const btCollisionObject& o) {
+    if (o.getUserIndex() == kColliderObject) return PairLayer(*static_cast<const ColliderEntry*>(o.getUserPointer()));
+    if (o.getUserIndex() == kBodyObject)
+      return static_cast<const BodyEntry*>(o.getUserPointer())->rigidbody->gameObject()->layer();
+    return -1;
+  };
+  const int la = layer(a), lb = layer(b);
+  return la < 0 || lb < 0 || LayersCollide(la, lb);
+}
+
+void PhysicsImpl::DropRefusedPairs() {
+  refilterPairs = false;
+  struct Refused final : btOverlapCallback {
+    explicit Refused(const PhysicsImpl& s) : sys(s) {}
+    bool processOverlap(btBroadphasePair& pair) override {
+      return !sys.LayersCollide(*static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
+                                *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+    }
+    const PhysicsImpl& sys;
+  } refused(*this);
+  pairCache->processAllOverlappingPairs(&refused, dispatcher.get());
 }
 
 bool PhysicsImpl::PairWanted(const btCollisionObject& a, const btCollisionObject& b) {
@@ -638,20 +688,27 @@ void PhysicsImpl::WriteBack() {
 
 // ---- step and contacts ----
 
-void PhysicsImpl::Step(float dt) {
+double PhysicsImpl::Step(float dt) {
   fixedDt = dt;
   WakeListeningQuietTriggers();
   FullSync();
   RemoveRetired();
+  if (refilterPairs) DropRefusedPairs();
   FindQuietTouches();
   for (auto& bp : bodies)
     if (BodyEntry* b = bp.get(); b && b->body) b->preStepVelocity = FromBt(b->body->getLinearVelocity());
+  const auto start = std::chrono::steady_clock::now();
   world->stepSimulation(dt, 0, dt);
+  const double simulated = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   WriteBack();
   CollectAndDispatchContacts();
+  return simulated;
 }
 
 void PhysicsImpl::WakeListeningQuietTriggers() {
+  const std::uint64_t hookChanges = Runtime::Current().world().contactHooksChangeCount();
+  if (hookChanges == wokenAtHookChanges) return;
+  wokenAtHookChanges = hookChanges;
   for (const auto& [go, e] : quietObjects)
     if (go->contactHooks() & kHookTriggerEnter) MarkDirty(*e);
 }
@@ -661,9 +718,11 @@ void PhysicsImpl::FindQuietTouches() {
   auto probe = [this](ColliderEntry& c) {
     const Pose pose = WorldPose(c);
     const Aabb box = GeomAabb(c.geom, pose);
+    const std::uint32_t layers = layerCollisions[PairLayer(c)];
     grid.Query(box, [&](std::uint32_t slot) {
       const ColliderEntry* s = colliders[slot].get();
-      if (!s || !s->quiet || !s->aabb.Overlaps(box) || !GeomsOverlap(c.geom, pose, s->geom, s->pose)) return;
+      if (!s || !s->quiet || !s->aabb.Overlaps(box)) return;
+      if (!((layers >> PairLayer(*s)) & 1u) || !GeomsOverlap(c.geom, pose, s->geom, s->pose)) return;
       if (c.serial < s->serial)
         quietTouches.push_back({{c.serial, s->serial}, c.collider, s->collider});
       else
@@ -866,7 +925,7 @@ PhysicsSystem::~PhysicsSystem() { runtime_.RemoveFrameHandler(handler_); }
 
 PhysicsSystem& PhysicsSystem::Current() { return Runtime::Current().Subsystem<PhysicsSystem>(); }
 
-void PhysicsSystem::Step(float dt) { impl_->Step(dt); }
+void PhysicsSystem::Step(float dt) { simulationSeconds_ += impl_->Step(dt); }
 void PhysicsSystem::Sync() { impl_->FullSync(); }
 
 Vector3 PhysicsSystem::gravity() const { return detail::FromBt(impl_->world->getGravity()); }

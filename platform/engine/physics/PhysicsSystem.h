@@ -34,6 +34,10 @@ class PhysicsSystem final : public RuntimeSubsystem {
   // Brings the world up to date with component and transform changes.
   void Sync();
 
+  // Wall-clock seconds spent inside the simulation library's own steps so far: the plain
+  // physics cost, against which the engine's overhead is measured.
+  double simulationSeconds() const { return simulationSeconds_; }
+
   Vector3 gravity() const;
   void SetGravity(const Vector3& g);
 
@@ -43,6 +47,7 @@ class PhysicsSystem final : public RuntimeSubsystem {
   Runtime& runtime_;
   std::unique_ptr<detail::PhysicsImpl> impl_;
   int handler_ = 0;
+  double simulationSeconds_ = 0.0;
 };
 
 }  // namespace Engine

@@ -2,8 +2,10 @@
 // colliders) and the body list (moving ones) with exact shape tests.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/log/Debug.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsInternal.h"
@@ -228,5 +230,23 @@ bool Physics::CheckSphere(const Vector3& centre, float radius, std::uint32_t lay
 }
 
 void Physics::SyncTransforms() { PhysicsSystem::Current().Sync(); }
+
+namespace {
+bool ValidLayers(int layer1, int layer2) {
+  auto valid = [](int layer) { return layer >= 0 && layer < LayerMask::kLayerCount; };
+  if (valid(layer1) && valid(layer2)) return true;
+  Debug::LogError("Physics: layer numbers must be between 0 and 31 (got " + std::to_string(layer1) + " and " +
+                  std::to_string(layer2) + ")");
+  return false;
+}
+}  // namespace
+
+void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
+  if (ValidLayers(layer1, layer2)) PhysicsSystem::Current().impl().SetLayerCollision(layer1, layer2, !ignore);
+}
+
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+  return ValidLayers(layer1, layer2) && !PhysicsSystem::Current().impl().LayersCollide(layer1, layer2);
+}
 
 }  // namespace Engine

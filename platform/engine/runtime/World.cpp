@@ -93,6 +93,7 @@ void World::Invoke(Component& component, void (Component::*hook)()) {
 }
 
 void World::Attached(Component& component) {
+  if (component.hooks_ & detail::kHookContacts) ++contactHooksChanges_;
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(&component);
     return;
@@ -381,6 +382,7 @@ void World::DestroyComponentNow(Component& component) {
   auto it = std::find_if(go.components_.begin(), go.components_.end(),
                          [&](const auto& c) { return c.get() == &component; });
   if (it == go.components_.end()) return;
+  if (component.hooks_ & detail::kHookContacts) ++contactHooksChanges_;
   component.MarkDestroyed();
   componentGraveyard_.push_back(std::move(*it));
   go.components_.erase(it);
@@ -397,7 +399,10 @@ void World::Unlink(GameObject& object) {
 }
 
 void World::Bury(GameObject& object) {
-  for (auto& c : object.components_) c->MarkDestroyed();
+  for (auto& c : object.components_) {
+    if (c->hooks_ & detail::kHookContacts) ++contactHooksChanges_;
+    c->MarkDestroyed();
+  }
   object.MarkDestroyed();
   const std::size_t index = object.registryIndex_;
   if (index >= objects_.size() || objects_[index].get() != &object) return;

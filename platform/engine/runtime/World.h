@@ -70,6 +70,9 @@ class World {
   // nothing moved at all.
   std::uint64_t transformChangeCount() const { return transformChanges_; }
   void NoteTransformChange() { ++transformChanges_; }
+  // Grows whenever a component that overrides a contact hook is added or destroyed, so the
+  // physics can keep what it learnt of objects' contact hooks while this stays put.
+  std::uint64_t contactHooksChangeCount() const { return contactHooksChanges_; }
 
   // Runs a hook with the world marked as inside a callback; exceptions are logged.
   void Invoke(Component& component, void (Component::*hook)());
@@ -111,6 +114,7 @@ class World {
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
   std::uint64_t transformChanges_ = 0;
+  std::uint64_t contactHooksChanges_ = 0;
   int buildDepth_ = 0;
   int callbackDepth_ = 0;
 };

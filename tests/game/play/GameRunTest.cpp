@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PlayTestSupport.h"
+#include "engine/physics/Physics.h"
 #include "engine/scene/SceneManager.h"
 #include "game/play/level/PlayScenes.h"
 #include "game/play/run/RunTimeline.h"
@@ -61,4 +62,8 @@ TEST_F(GameRun, DefaultLevelPlaysItsTimeline) {
   EXPECT_GT(summary.coinCounter, 0);
   EXPECT_FALSE(summary.wallet.empty());
   EXPECT_LT(summary.standing, summary.cubes);
+  // The level keeps loose cubes from colliding with one another.
+  const int cubeLayer = Engine::LayerMask::NameToLayer("CubeMask");
+  ASSERT_GE(cubeLayer, 0);
+  EXPECT_TRUE(Engine::Physics::GetIgnoreLayerCollision(cubeLayer, cubeLayer));
 }

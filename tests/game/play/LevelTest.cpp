@@ -18,12 +18,14 @@ TEST(LevelFile, DefaultLevelHasABossWorthDemolishing) {
   EXPECT_GE(level.joints.size(), 4u);
   EXPECT_GE(level.pathPoints.size(), 4u);
   EXPECT_FALSE(level.coinSpawnPoints.empty());
+  EXPECT_FALSE(level.looseCubesCollide);
 }
 
 TEST(LevelFile, MinimalLevelTakesDefaults) {
   const Level level = ParseLevel(kMinimal, "minimal");
   EXPECT_EQ(level.blocks.size(), 1u);
   EXPECT_FLOAT_EQ(level.cubeSize, 0.7f);
+  EXPECT_TRUE(level.looseCubesCollide);
   EXPECT_EQ(level.CellPosition(1, 2, 3), Engine::Vector3(0.7f, 1.4f, 2.1f));
 }
 
@@ -51,6 +53,8 @@ TEST(LevelFile, BadFilesNameTheValueAtFault) {
        "cubeSize: expected a positive number"},
       {R"({"boss": {"blocks": [{"origin": [0,0,0], "count": [1,1,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}, "missile": {"initialCamera": 1}})",
        "missile.initialCamera"},
+      {R"({"boss": {"looseCubesCollide": "no", "blocks": [{"origin": [0,0,0], "count": [1,1,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}})",
+       "boss.looseCubesCollide: expected true or false"},
   };
   for (const Case& c : cases) {
     try {

@@ -1,5 +1,6 @@
 // Contact work skipped where nobody listens: which hooks a component type overrides, trigger
-// callbacks still reaching whichever side has a handler, and many bodies leaving at once.
+// callbacks still reaching whichever side has a handler, many bodies leaving at once, and
+// layers that ignore each other.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,6 +137,59 @@ TEST_F(PhysicsContactFilter, ManyBodiesHiddenInOneFrameLeaveTheWorld) {
   boxes[0]->gameObject()->SetActive(true);
   ASSERT_TRUE(Physics::Raycast({0.0f, 10.0f, 0.0f}, Vec3::down, hit, 20.0f));
   EXPECT_NE(hit.collider->gameObject()->name(), "Ground");
+}
+
+// Layers 8 and 9 ignore each other; the ground stays on the default layer.
+TEST_F(PhysicsContactFilter, LayersThatIgnoreEachOtherNeverTouch) {
+  Physics::IgnoreLayerCollision(8, 9);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 8));
+  Ground();
+  Rigidbody* lower = FallingBox("Lower", {0.0f, 0.5f, 0.0f});
+  lower->gameObject()->SetLayer(8);
+  Rigidbody* upper = FallingBox("Upper", {0.0f, 3.0f, 0.0f});
+  upper->gameObject()->SetLayer(9);
+  upper->gameObject()->AddComponent<CollisionLog>(log);
+  Rigidbody* stacked = FallingBox("Stacked", {4.0f, 3.0f, 0.0f});  // same layer: lands on its peer
+  stacked->gameObject()->SetLayer(8);
+  FallingBox("Peer", {4.0f, 0.5f, 0.0f})->gameObject()->SetLayer(8);
+  // A listening trigger on layer 8 and a quiet one on layer 9, both crossed by a layer-9 body.
+  GameObject* zone = Box("Zone", {-6.0f, 2.0f, 0.0f}, Vector3(3.0f));
+  zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  zone->SetLayer(8);
+  zone->AddComponent<TriggerLog>(log);
+  GameObject* quiet = Box("Quiet", {-12.0f, 2.0f, 0.0f}, Vector3(3.0f));
+  quiet->GetComponent<BoxCollider>()->SetIsTrigger(true);
+  quiet->SetLayer(8);
+  Rigidbody* crossing = FallingBox("Crossing", {-6.0f, 6.0f, 0.0f});
+  crossing->gameObject()->SetLayer(9);
+  Rigidbody* listener = FallingBox("Listener", {-12.0f, 6.0f, 0.0f});
+  listener->gameObject()->SetLayer(9);
+  listener->gameObject()->AddComponent<TriggerLog>(log);
+
+  Steps(120);
+  // Upper fell through Lower onto the ground; Stacked rests on Peer; no trigger heard a thing.
+  EXPECT_NEAR(upper->transform()->position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(stacked->transform()->position().y, 1.5f, 0.05f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Upper.Collision(Ground)"}));
+
+  // Made to ignore each other while touching: the pair goes and the box falls through.
+  Physics::IgnoreLayerCollision(8, 8);
+  Steps(60);
+  EXPECT_NEAR(stacked->transform()->position().y, 0.5f, 0.05f);
+  // Colliding again: a box dropped onto its peer now lands on it.
+  Physics::IgnoreLayerCollision(8, 8, false);
+  Rigidbody* dropped = FallingBox("Dropped", {4.0f, 4.0f, 0.0f});
+  dropped->gameObject()->SetLayer(8);
+  Steps(120);
+  EXPECT_GT(dropped->transform()->position().y, 1.0f);
+}
+
+TEST_F(PhysicsContactFilter, LayerNumbersOutOfRangeAreRefused) {
+  ScopedLogCapture capture;
+  Physics::IgnoreLayerCollision(3, 32);
+  EXPECT_FALSE(Physics::GetIgnoreLayerCollision(-1, 3));
+  EXPECT_TRUE(capture->Contains(LogType::Error, "layer numbers must be between 0 and 31"));
 }
 
 }  // namespace
