@@ -4,11 +4,11 @@
 // them, and the memory the boss takes per cube. The second run lets loose cubes collide with
 // one another (the level turns that off), for comparison.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,13 +30,9 @@ Engine::RunOptions BenchOptions() {
   return o;
 }
 
-// Resident memory of the process in bytes (Linux).
-long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * 4096;
-}
+// Heap bytes in use (glibc): unlike the resident size, this does not depend on what earlier
+// runs in the same process left in the allocator's free lists.
+long HeapBytesInUse() { return static_cast<long>(mallinfo2().uordblks); }
 
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
@@ -56,7 +52,7 @@ void BM_DefaultLevelRun(benchmark::State& state) {
     level.looseCubesCollide = looseCubesCollide;
     PlayScenes::Register(level);
     RunTimeline timeline(runtime);
-    const long before = ResidentBytes();
+    const long before = HeapBytesInUse();
     runtime.Boot("Loading");
 
     std::vector<double> ms;
@@ -75,7 +71,7 @@ void BM_DefaultLevelRun(benchmark::State& state) {
       const double frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       if (gameStart < 0.0 && BossCubeManager::Instance) {
         gameStart = Engine::Time::timeAsDouble();
-        afterBuild = ResidentBytes();
+        afterBuild = HeapBytesInUse();
         cubes = BossCubeManager::Instance->bossCubeList.size();
         continue;  // the build frame is the loading scene's, not a play frame
       }

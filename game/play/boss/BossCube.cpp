@@ -11,12 +11,25 @@ void BossCube::Awake() {
   }
 }
 
-void BossCube::Update() {
+void BossCube::Start() {
+  if (followparent) StartFollowing();  // glued before play
+}
+
+void BossCube::Follow() {
   const Engine::Transform* centre = followparent;
   if (!centre) return;
   const Engine::Vector3 goal = centre->position() + offset;
   // Skip the write when the centre has not moved, so resting clumps cost physics nothing.
   if (transform()->position() != goal) transform()->SetPosition(goal);
+}
+
+void BossCube::StartFollowing() {
+  if (GetComponent<BossCubeFollower>()) return;
+  gameObject()->AddComponent<BossCubeFollower>()->cube = this;
+}
+
+void BossCubeFollower::Update() {
+  if (BossCube* c = cube) c->Follow();
 }
 
 void BossCube::Interact(const Engine::Vector3& expolisonCenter, float force) {
@@ -34,6 +47,7 @@ void BossCube::SetParent(Engine::Transform* parent) {
   offset = transform()->position() - parent->position();
   Stuck = true;
   if (Engine::BoxCollider* box = boxCollider) box->SetIsTrigger(false);
+  StartFollowing();
 }
 
 void BossCube::Disable() { gameObject()->SetActive(false); }

@@ -20,13 +20,25 @@ class BossCube : public Engine::Component {
   Engine::Vector3 offset{0.0f};
 
   void Awake() override;
-  void Update() override;
+  void Start() override;
 
   // Knocks the cube loose once; a cube glued to a clump centre stays glued.
   void Interact(const Engine::Vector3& expolisonCenter, float force);
   void SetParent(Engine::Transform* followparent);
   void Disable();
 
+  // Places the cube at followparent's position + offset (position only), when glued.
+  void Follow();
+
  private:
+  void StartFollowing();
   Engine::Routine HideLater();
+};
+
+// Moves a glued cube with its clump centre every frame. Only glued cubes carry one, so the
+// thousands of standing and loose cubes cost the frame loop nothing.
+class BossCubeFollower final : public Engine::Component {
+ public:
+  Engine::Ref<BossCube> cube;
+  void Update() override;
 };

@@ -33,6 +33,12 @@ void GameObject::SetActive(bool active) {
   world_.SetActive(*this, active);
 }
 
+void GameObject::SetLayer(int layer) {
+  if (layer_ == layer) return;
+  layer_ = layer;
+  world_.NoteLayerChange();
+}
+
 void GameObject::Attach(std::unique_ptr<Component> component, std::uint32_t hooks) {
   Component& c = *component;
   c.gameObject_ = this;

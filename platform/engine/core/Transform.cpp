@@ -40,14 +40,23 @@ void Transform::SetRotation(const Quaternion& q) {
 Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void Transform::Touch() {
-  gameObject()->world_.NoteTransformChange();
+  World& world = gameObject()->world_;
+  world.NoteTransformChange();
   ++changeCount_;
+  if (watched_ && !reported_) world.ReportChange(*this);
   for (Transform* child : children_) child->Touch();
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-  SetPosition(p);
-  SetRotation(q);
+  // Both at once: one change for observers and the children, one walk up the parents each.
+  if (parent_) {
+    localPosition_ = parent_->InverseTransformPoint(p);
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+  }
+  Touch();
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
@@ -57,12 +66,16 @@ Matrix4x4 Transform::localToWorldMatrix() const {
 
 Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
+// Points go through each level's translation, rotation and scale in turn (the same as the
+// matrices, without building or inverting a 4 x 4 per call).
 Vector3 Transform::TransformPoint(const Vector3& local) const {
-  return Vector3(localToWorldMatrix() * Vector4(local, 1.0f));
+  const Vector3 inParent = localPosition_ + localRotation_ * (localScale_ * local);
+  return parent_ ? parent_->TransformPoint(inParent) : inParent;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-  return Vector3(worldToLocalMatrix() * Vector4(world, 1.0f));
+  const Vector3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+  return (glm::inverse(localRotation_) * (inParent - localPosition_)) / localScale_;
 }
 
 Vector3 Transform::TransformVector(const Vector3& local) const {

@@ -105,6 +105,8 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint64_t changeCount_ = 0;
+  bool watched_ = false;   // its changes are reported to the world's watcher (World::WatchTransform)
+  bool reported_ = false;  // in the world's changed list since the watcher last took it
 };
 
 }  // namespace Engine

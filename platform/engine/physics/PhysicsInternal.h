@@ -97,12 +97,22 @@ class PairCache final : public btHashedOverlappingPairCache {
   bool skipProxyCleanup = false;
 };
 
-// Dynamics world that can drop many objects at once (one pass over its body list).
+// Dynamics world that can drop many objects at once (one pass over its body list) and whose
+// broad-phase boxes are always current: every pose change between steps refreshes its own box,
+// and the step refreshes the moved bodies' boxes right after moving them (instead of at the
+// start of the next step), so queries between steps see where things are.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   // `objects` sorted by address; their pairs must already be gone from the pair cache.
   void RemoveSorted(const std::vector<btCollisionObject*>& objects);
+  void updateAabbs() override {}
+
+ protected:
+  void integrateTransforms(btScalar timeStep) override {
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    btCollisionWorld::updateAabbs();
+  }
 };
 
 // Broadphase filter: the usual group/mask test, then trigger pairs only when someone listens.
@@ -185,6 +195,8 @@ struct PhysicsImpl {
   bool LayersCollide(const btCollisionObject& a, const btCollisionObject& b) const;
   // The layer a collider pairs by: its body's object for solid colliders of a body, else its own.
   static int PairLayer(const ColliderEntry& e);
+  // Copies the pair layers into the Bullet objects, for the broad-phase filter.
+  void RefreshLayers();
   // Takes a Bullet object out of use now; RemoveRetired takes it out of the world.
   void Retire(RetiredObject r);
   void RemoveRetired();
@@ -209,6 +221,7 @@ struct PhysicsImpl {
   std::uint64_t hooksEpoch = 1;
   std::uint64_t seenHookChanges = ~std::uint64_t{0};    // World::contactHooksChangeCount at the last flush
   std::uint64_t wokenAtHookChanges = ~std::uint64_t{0};  // ... at the last look for new listeners
+  std::uint64_t seenLayerChanges = 0;                     // World::layerChangeCount at the last flush
 
   std::array<std::uint32_t, LayerMask::kLayerCount> layerCollisions;
   bool layersFiltered = false;  // some pair of layers ignores each other
@@ -221,7 +234,7 @@ struct PhysicsImpl {
   std::vector<std::uint32_t> dirtyColliders;  // slots; the entry's flag says if still dirty
   std::vector<std::uint32_t> dirtyBodies;
   StaticGrid grid;
-  std::uint64_t seenAnyChange = ~std::uint64_t{0};
+  std::vector<Transform*> changedTransforms;  // reused by SyncTransforms
   std::vector<std::pair<std::uint64_t, std::uint64_t>> touching;  // sorted pairs by serial, from the last step
   float fixedDt = 0.02f;
 
@@ -233,6 +246,7 @@ struct PhysicsImpl {
   void AddOwnObject(ColliderEntry& e, bool staticObject);
   void RemoveOwnObject(ColliderEntry& e);
   void ApplyStaticPose(ColliderEntry& e);
+  void SyncCollider(ColliderEntry& e);
   void WriteBack();
   void CollectAndDispatchContacts();
   // Quiet triggers whose object gained a listener go back to Bullet's pairs.

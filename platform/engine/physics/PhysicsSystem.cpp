@@ -27,9 +27,6 @@ Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), FromBt(t.getR
 
 namespace {
 
-// Grows with every transform change of the running world: nothing to scan while it stays put.
-std::uint64_t TransformChanges() { return Runtime::Current().world().transformChangeCount(); }
-
 Pose TransformPose(const Transform& t) { return {t.position(), t.rotation()}; }
 
 // World pose of the collider's shape from its transform (centre included).
@@ -162,6 +159,7 @@ void PhysicsImpl::AddCollider(Collider& c) {
   entry->slot = slot;
   entry->system = this;
   c.entry_ = entry.get();
+  Runtime::Current().world().WatchTransform(*c.transform());
   colliders[slot] = std::move(entry);
   colliders[slot]->dirty = false;
   MarkDirty(*colliders[slot]);
@@ -204,6 +202,7 @@ void PhysicsImpl::AddBody(Rigidbody& rb) {
   entry->system = this;
   entry->dirty = false;
   rb.entry_ = entry.get();
+  Runtime::Current().world().WatchTransform(*rb.transform());
   bodies[slot] = std::move(entry);
   MarkDirty(*bodies[slot]);
   MarkSubtreeDirty(*rb.transform());
@@ -246,6 +245,10 @@ void PhysicsImpl::Flush() {
   if (hookChanges != seenHookChanges) {
     seenHookChanges = hookChanges;
     ++hooksEpoch;
+  }
+  if (const std::uint64_t layerChanges = Runtime::Current().world().layerChangeCount(); layerChanges != seenLayerChanges) {
+    seenLayerChanges = layerChanges;
+    RefreshLayers();
   }
   for (int pass = 0; pass < 8 && (!dirtyColliders.empty() || !dirtyBodies.empty()); ++pass) {
     const std::vector<std::uint32_t> cs = std::exchange(dirtyColliders, {});
@@ -320,6 +323,7 @@ void PhysicsImpl::AddOwnObject(ColliderEntry& e, bool staticObject) {
   obj->setCollisionShape(e.shape.get());
   obj->setUserPointer(&e);
   obj->setUserIndex(kColliderObject);
+  obj->setUserIndex2(PairLayer(e));
   int flags = staticObject ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
   if (e.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   obj->setCollisionFlags(flags);
@@ -440,14 +444,19 @@ int PhysicsImpl::PairLayer(const ColliderEntry& e) {
 }
 
 bool PhysicsImpl::LayersCollide(const btCollisionObject& a, const btCollisionObject& b) const {
-  auto layer = [](const btCollisionObject& o) {
-    if (o.getUserIndex() == kColliderObject) return PairLayer(*static_cast<const ColliderEntry*>(o.getUserPointer()));
-    if (o.getUserIndex() == kBodyObject)
-      return static_cast<const BodyEntry*>(o.getUserPointer())->rigidbody->gameObject()->layer();
-    return -1;
-  };
-  const int la = layer(a), lb = layer(b);
-  return la < 0 || lb < 0 || LayersCollide(la, lb);
+  // The pair layer is kept in the object's second user index (see RefreshLayers).
+  const auto la = static_cast<unsigned>(a.getUserIndex2()), lb = static_cast<unsigned>(b.getUserIndex2());
+  return la >= LayerMask::kLayerCount || lb >= LayerMask::kLayerCount ||
+         LayersCollide(static_cast<int>(la), static_cast<int>(lb));
+}
+
+void PhysicsImpl::RefreshLayers() {
+  for (auto& c : colliders)
+    if (c && c->object) c->object->setUserIndex2(PairLayer(*c));
+  for (auto& b : bodies)
+    if (b && b->body) b->body->setUserIndex2(b->rigidbody->gameObject()->layer());
+  // Pairs found under the old layers may now be refused.
+  if (layersFiltered) refilterPairs = true;
 }
 
 void PhysicsImpl::DropRefusedPairs() {
@@ -525,6 +534,7 @@ void PhysicsImpl::Rebuild(BodyEntry& b) {
   b.body->setWorldTransform(t);
   b.body->setInterpolationWorldTransform(t);
   ApplyBodySettings(b);
+  b.body->setUserIndex2(b.rigidbody->gameObject()->layer());
   const bool kinematic = b.rigidbody->isKinematic();
   world->addRigidBody(b.body.get(), kinematic ? kKinematicGroup : btBroadphaseProxy::DefaultFilter,
                       btBroadphaseProxy::AllFilter);
@@ -597,76 +607,93 @@ void PhysicsImpl::ApplyStaticPose(ColliderEntry& e) {
 
 void PhysicsImpl::SyncTransforms() {
   Flush();
-  const std::uint64_t now = TransformChanges();
-  if (now == seenAnyChange) return;
-  for (auto& bp : bodies) {
-    BodyEntry* b = bp.get();
-    if (!b || !b->body) continue;
+  // Only the transforms that changed since the last sync (the world reports watched ones).
+  Runtime::Current().world().TakeChangedTransforms(changedTransforms);
+  if (changedTransforms.empty()) return;
+  for (Transform* t : changedTransforms) {
+    Rigidbody* rb = t->GetComponent<Rigidbody>();
+    BodyEntry* b = rb ? rb->entry_ : nullptr;
+    if (!b || b->system != this || !b->body) continue;
     const std::uint64_t cc = b->transform->changeCount();
     if (cc == b->seen) continue;
     b->seen = cc;
     const Pose frame = TransformPose(*b->transform);
-    const btTransform t = ToBt(frame * Pose{b->centerOfMass, IdentityRotation()});
-    b->body->setWorldTransform(t);
+    const btTransform bt = ToBt(frame * Pose{b->centerOfMass, IdentityRotation()});
+    b->body->setWorldTransform(bt);
     if (!b->rigidbody->isKinematic()) {
-      b->body->setInterpolationWorldTransform(t);
+      b->body->setInterpolationWorldTransform(bt);
       b->body->activate(true);
     }
     world->updateSingleAabb(b->body.get());
   }
-  for (auto& cp : colliders) {
-    ColliderEntry* e = cp.get();
-    if (!e || !e->attached || e->dirty) continue;
-    const std::uint64_t cc = e->transform->changeCount();
-    if (cc == e->seen) continue;
-    e->seen = cc;
-    const Geom geom = MakeGeom(e->collider->localShape(), e->transform->lossyScale());
-    const Pose world = ShapeWorldPose(*e->collider, geom);
-    if (BodyEntry* owner = e->owner) {
-      const Pose local = Inverse(TransformPose(*owner->transform)) * world;
-      if (geom != e->geom) {
-        MarkDirty(*e);
-      } else if (!SamePose(local, e->pose)) {
-        e->pose = local;
-        if (e->trigger) {
-          e->object->setWorldTransform(ToBt(world));
-          this->world->updateSingleAabb(e->object.get());
-        } else {
-          MarkDirty(*owner);
-        }
-      } else if (e->trigger) {
-        e->object->setWorldTransform(ToBt(world));
-        this->world->updateSingleAabb(e->object.get());
-      }
-    } else if (geom != e->geom) {
-      MarkDirty(*e);
-    } else {
-      e->pose = world;
-      ApplyStaticPose(*e);
-    }
-  }
-  seenAnyChange = now;
+  for (Transform* t : changedTransforms)
+    for (Collider* c : t->gameObject()->GetComponents<Collider>())
+      if (ColliderEntry* e = c->entry_; e && e->system == this) SyncCollider(*e);
   Flush();
 }
 
+void PhysicsImpl::SyncCollider(ColliderEntry& e) {
+  if (!e.attached || e.dirty) return;
+  const std::uint64_t cc = e.transform->changeCount();
+  if (cc == e.seen) return;
+  e.seen = cc;
+  const Geom geom = MakeGeom(e.collider->localShape(), e.transform->lossyScale());
+  const Pose pose = ShapeWorldPose(*e.collider, geom);
+  if (BodyEntry* owner = e.owner) {
+    const Pose local = Inverse(TransformPose(*owner->transform)) * pose;
+    if (geom != e.geom) {
+      MarkDirty(e);
+    } else if (!SamePose(local, e.pose)) {
+      e.pose = local;
+      if (e.trigger) {
+        e.object->setWorldTransform(ToBt(pose));
+        world->updateSingleAabb(e.object.get());
+      } else {
+        MarkDirty(*owner);
+      }
+    } else if (e.trigger) {
+      e.object->setWorldTransform(ToBt(pose));
+      world->updateSingleAabb(e.object.get());
+    }
+  } else if (geom != e.geom) {
+    MarkDirty(e);
+  } else {
+    e.pose = pose;
+    ApplyStaticPose(e);
+  }
+}
+
 void PhysicsImpl::WriteBack() {
+  // The poses written here come from the simulation: nothing to report back to it.
+  World& sceneWorld = Runtime::Current().world();
+  sceneWorld.PauseTransformReports(true);
+  struct Resume {
+    World& w;
+    ~Resume() { w.PauseTransformReports(false); }
+  } resume{sceneWorld};
   bool moved = false;
+  bool movedParents = false;  // a moved body has child objects, which may carry bodies too
+  // The Bullet body's own flags stand for the component's here: the flush before the step
+  // brought them in line, and no callback has run since.
   for (auto& bp : bodies) {
     BodyEntry* b = bp.get();
-    if (!b || !b->body || b->rigidbody->isKinematic() || !b->body->isActive()) continue;
+    if (!b || !b->body || b->body->isKinematicObject() || !b->body->isActive()) continue;
     const Pose frame = BodyFramePose(*b);
     b->transform->SetPositionAndRotation(frame.position, frame.rotation);
-    world->updateSingleAabb(b->body.get());
     for (ColliderEntry* c : b->triggers) {
       c->object->setWorldTransform(ToBt(frame * c->pose));
       world->updateSingleAabb(c->object.get());
     }
+    // Its colliders' transforms moved with it but are not reported; should a script move one
+    // later, the sync compares its pose with the body's anyway.
+    b->seen = b->transform->changeCount();
     moved = true;
+    movedParents = movedParents || b->transform->childCount() > 0;
   }
   // Kinematic bodies carry their triggers too.
   for (auto& bp : bodies) {
     BodyEntry* b = bp.get();
-    if (!b || !b->body || !b->rigidbody->isKinematic() || b->triggers.empty()) continue;
+    if (!b || !b->body || b->triggers.empty() || !b->body->isKinematicObject()) continue;
     const Pose frame = BodyFramePose(*b);
     for (ColliderEntry* c : b->triggers) {
       c->object->setWorldTransform(ToBt(frame * c->pose));
@@ -674,16 +701,16 @@ void PhysicsImpl::WriteBack() {
     }
   }
   if (!moved) return;
-  for (auto& bp : bodies) {
-    BodyEntry* b = bp.get();
-    if (!b || !b->body) continue;
-    b->seen = b->transform->changeCount();
-    for (ColliderEntry* c : b->colliders) c->seen = c->transform->changeCount();
-    for (ColliderEntry* c : b->triggers) c->seen = c->transform->changeCount();
-  }
-  // Static colliders below a moved body (not possible: they would belong to it), so the
-  // only transforms touched are the ones just recorded.
-  seenAnyChange = TransformChanges();
+  // Bodies below a moved one keep their own simulated pose: their transforms moved with the
+  // parent's, but that is not a teleport to apply at the next sync.
+  if (movedParents)
+    for (auto& bp : bodies) {
+      BodyEntry* b = bp.get();
+      if (!b || !b->body) continue;
+      b->seen = b->transform->changeCount();
+      for (ColliderEntry* c : b->colliders) c->seen = c->transform->changeCount();
+      for (ColliderEntry* c : b->triggers) c->seen = c->transform->changeCount();
+    }
 }
 
 // ---- step and contacts ----

@@ -398,7 +398,14 @@ void World::Unlink(GameObject& object) {
   }
 }
 
+void World::TakeChangedTransforms(std::vector<Transform*>& out) {
+  out.clear();
+  out.swap(changedTransforms_);
+  for (Transform* t : out) t->reported_ = false;
+}
+
 void World::Bury(GameObject& object) {
+  if (object.transform_ && object.transform_->reported_) std::erase(changedTransforms_, object.transform_);
   for (auto& c : object.components_) {
     if (c->hooks_ & detail::kHookContacts) ++contactHooksChanges_;
     c->MarkDestroyed();

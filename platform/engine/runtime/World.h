@@ -73,6 +73,22 @@ class World {
   // Grows whenever a component that overrides a contact hook is added or destroyed, so the
   // physics can keep what it learnt of objects' contact hooks while this stays put.
   std::uint64_t contactHooksChangeCount() const { return contactHooksChanges_; }
+  // Change reports for one watcher (the physics): a watched transform joins the changed list
+  // at its first change after each TakeChangedTransforms, unless reports are paused (while
+  // the watcher itself moves transforms it already knows about). Destroyed ones leave the list.
+  void WatchTransform(Transform& transform) { transform.watched_ = true; }
+  void PauseTransformReports(bool paused) { reportsPaused_ = paused; }
+  // The transforms changed since the last call; `out` is cleared first.
+  void TakeChangedTransforms(std::vector<Transform*>& out);
+  void ReportChange(Transform& transform) {
+    if (reportsPaused_) return;
+    transform.reported_ = true;
+    changedTransforms_.push_back(&transform);
+  }
+
+  // Grows whenever an object changes layer.
+  std::uint64_t layerChangeCount() const { return layerChanges_; }
+  void NoteLayerChange() { ++layerChanges_; }
 
   // Runs a hook with the world marked as inside a callback; exceptions are logged.
   void Invoke(Component& component, void (Component::*hook)());
@@ -115,6 +131,9 @@ class World {
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
   std::uint64_t transformChanges_ = 0;
   std::uint64_t contactHooksChanges_ = 0;
+  std::uint64_t layerChanges_ = 0;
+  std::vector<Transform*> changedTransforms_;
+  bool reportsPaused_ = false;
   int buildDepth_ = 0;
   int callbackDepth_ = 0;
 };

@@ -1,8 +1,10 @@
 // Scenes: loading, replacement, survivors, background loads with the 0.9 stop, start-up hooks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "EngineTestSupport.h"
 
@@ -162,7 +164,12 @@ TEST_F(Scenes, BackgroundPreparationReportsProgress) {
     release = true;
   }
   cv.notify_all();
-  for (int i = 0; i < 1000 && !op->isDone(); ++i) Frame();  // bounded: a few frames at most
+  // The preparing thread needs a moment to wake up: frames go on for up to 10 s of wall time.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!op->isDone() && std::chrono::steady_clock::now() < giveUp) {
+    Frame();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   EXPECT_TRUE(op->isDone());
   EXPECT_NE(Engine::GameObject::Find("slow"), nullptr);
 }

@@ -56,6 +56,26 @@ TEST(Euler, AnglesRoundTripInZeroTo360) {
   ExpectNear(Engine::EulerAngles(Engine::Euler(0, -30, 0)), {0, 330, 0}, 1e-3f);
 }
 
+// Non-uniform scale under a rotated child: the world matrix has skew, and points still map
+// exactly as the matrices say, both ways.
+TEST_F(TransformMath, PointsFollowTheMatricesThroughScaledAndRotatedParents) {
+  auto* a = Make("a");
+  a->SetPosition({1, -2, 3});
+  a->SetRotation(Engine::Euler(25, -60, 10));
+  a->SetLocalScale({2, 3, 0.5f});
+  auto* b = Make("b", a);
+  b->SetLocalPosition({0.5f, 1, -2});
+  b->SetLocalRotation(Engine::Euler(0, 45, 30));
+  b->SetLocalScale({1, 0.25f, 4});
+  for (const Vector3& p : {Vector3(0, 0, 0), Vector3(1, 2, 3), Vector3(-4, 0.5f, 7)}) {
+    ExpectNear(b->TransformPoint(p), Vector3(b->localToWorldMatrix() * Engine::Vector4(p, 1.0f)), 1e-4f);
+    ExpectNear(b->InverseTransformPoint(p), Vector3(b->worldToLocalMatrix() * Engine::Vector4(p, 1.0f)), 1e-4f);
+  }
+  b->SetPositionAndRotation({3, 3, 3}, Engine::Euler(0, 90, 0));
+  ExpectNear(b->position(), {3, 3, 3}, 1e-4f);
+  EXPECT_GT(std::abs(glm::dot(b->rotation(), Engine::Euler(0, 90, 0))), 1.0f - 1e-5f);
+}
+
 TEST_F(TransformMath, PointsAndDirectionsRoundTripThroughNestedParents) {
   auto* a = Make("a");
   a->SetPosition({1, 2, 3});

@@ -136,6 +136,27 @@ TEST_F(PhysicsQuery, QueriesSeeSameFrameMovesCreationsAndDestructions) {
   EXPECT_FALSE(Physics::Raycast({20.0f, 5.0f, 0.0f}, Vec3::down, hit));
 }
 
+// Colliders learn of moves through their transforms' change reports: a moved ancestor moves
+// them too, and one moved and destroyed in the same frame leaves nothing behind.
+TEST_F(PhysicsQuery, CollidersFollowMovedAncestorsAndLeaveWhenDestroyedAfterAMove) {
+  GameObject* root = GameObject::Create("Root");
+  GameObject* middle = GameObject::Create("Middle");
+  middle->transform()->SetParent(root->transform(), false);
+  Box("Leaf", {0.0f, 0.0f, 0.0f}, Vector3(1.0f), middle->transform());
+  GameObject* doomed = Box("Doomed", {5.0f, 0.0f, 0.0f});
+  Steps(1);
+  root->transform()->SetPosition({0.0f, 0.0f, 10.0f});
+  Steps(1);
+  EXPECT_TRUE(Physics::OverlapSphere(Vec3::zero, 0.4f).empty());
+  ASSERT_EQ(Physics::OverlapSphere({0.0f, 0.0f, 10.0f}, 0.4f).size(), 1u);
+
+  doomed->transform()->SetPosition({5.0f, 3.0f, 0.0f});
+  Object::DestroyImmediate(doomed);
+  Steps(1);
+  EXPECT_TRUE(Physics::OverlapSphere({5.0f, 3.0f, 0.0f}, 0.4f).empty());
+  EXPECT_TRUE(Physics::OverlapSphere({5.0f, 0.0f, 0.0f}, 0.4f).empty());
+}
+
 TEST_F(PhysicsQuery, SphereCastHitsTheFirstColliderInItsPath) {
   Box("Wall", {0.0f, 0.0f, 10.0f});
   RaycastHit hit;
