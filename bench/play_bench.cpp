@@ -59,6 +59,10 @@ void BM_DefaultLevelRun(benchmark::State& state) {
     double bigBlast = 0.0, bigHide = 0.0;
     // Frame and physics-library time from the largest blast until its cubes are hidden.
     double blastWindowMs = 0.0, blastWindowPhysicsMs = 0.0, physicsBefore = 0.0;
+    double runMs = 0.0, runPhysicsMs = 0.0;  // the same over every play frame
+    // ... and over the frames strictly between the blast and the hiding: the cubes in flight,
+    // without the frames that make and remove their bodies (work outside the library's step).
+    double flightMs = 0.0, flightPhysicsMs = 0.0;
     int bigBlastFrame = -1, bigBlastSize = 0;
     std::size_t seen = 0;
     long afterBuild = 0;
@@ -77,6 +81,9 @@ void BM_DefaultLevelRun(benchmark::State& state) {
       }
       if (gameStart < 0.0) continue;
       ms.push_back(frameMs);
+      const double physicsMs = (Engine::PhysicsSystem::Current().simulationSeconds() - physicsBefore) * 1000.0;
+      runMs += frameMs;
+      runPhysicsMs += physicsMs;
       for (; seen < timeline.events().size(); ++seen) {
         const TimelineEvent& e = timeline.events()[seen];
         if (e.kind != TimelineEvent::Kind::Blast) continue;
@@ -85,12 +92,16 @@ void BM_DefaultLevelRun(benchmark::State& state) {
           bigBlastSize = size;
           bigBlast = frameMs;
           bigBlastFrame = e.frame;
-          blastWindowMs = blastWindowPhysicsMs = 0.0;
+          blastWindowMs = blastWindowPhysicsMs = flightMs = flightPhysicsMs = 0.0;
         }
       }
       if (bigBlastFrame >= 0 && Engine::Time::frameCount() <= bigBlastFrame + 180) {
         blastWindowMs += frameMs;
-        blastWindowPhysicsMs += (Engine::PhysicsSystem::Current().simulationSeconds() - physicsBefore) * 1000.0;
+        blastWindowPhysicsMs += physicsMs;
+        if (Engine::Time::frameCount() > bigBlastFrame && Engine::Time::frameCount() < bigBlastFrame + 180) {
+          flightMs += frameMs;
+          flightPhysicsMs += physicsMs;
+        }
       }
       // The blasted cubes are hidden 3 s (180 frames) after the blast frame.
       if (bigBlastFrame >= 0 && Engine::Time::frameCount() == bigBlastFrame + 180) bigHide = frameMs;
@@ -106,6 +117,8 @@ void BM_DefaultLevelRun(benchmark::State& state) {
     // Whole frames over the physics library's steps alone, while the blasted cubes fly.
     state.counters["blast_frames_over_physics"] = blastWindowPhysicsMs > 0.0 ? blastWindowMs / blastWindowPhysicsMs : 0.0;
     state.counters["blast_physics_ms_per_frame"] = blastWindowPhysicsMs / 180.0;
+    state.counters["flight_frames_over_physics"] = flightPhysicsMs > 0.0 ? flightMs / flightPhysicsMs : 0.0;
+    state.counters["run_frames_over_physics"] = runPhysicsMs > 0.0 ? runMs / runPhysicsMs : 0.0;
     state.counters["bytes_per_cube"] = cubes ? static_cast<double>(afterBuild - before) / static_cast<double>(cubes) : 0.0;
   }
 }

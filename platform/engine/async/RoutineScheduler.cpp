@@ -156,21 +156,28 @@ bool RoutineScheduler::IsReady(Wait& wait) {
 }
 
 void RoutineScheduler::ResumeDue() {
-  auto current = std::move(waiting_);
-  waiting_.clear();
-  std::vector<Wait> kept;
-  kept.reserve(current.size());
-  for (auto& wait : current) {
-    if (wait.state->status != Routine::Status::Running) continue;
+  std::vector<Wait> current;
+  current.swap(waiting_);
+  // Waits still pending are packed in place, in order. Time and frame waits are looked at
+  // before their routine (most of them are not due, and that is the cheaper question); a
+  // condition is only ever asked of a running routine.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    Wait& wait = current[i];
+    const bool condition = wait.kind == WaitKind::Condition;
+    if (condition && wait.state->status != Routine::Status::Running) continue;
     if (IsReady(wait)) {
       if (wait.state->status == Routine::Status::Running) Resume(wait.state);
-    } else if (wait.state->status == Routine::Status::Running) {
-      kept.push_back(std::move(wait));
+      continue;
     }
+    if (condition && wait.state->status != Routine::Status::Running) continue;  // stopped by its condition
+    if (kept != i) current[kept] = std::move(wait);
+    ++kept;
   }
+  current.erase(current.begin() + static_cast<std::ptrdiff_t>(kept), current.end());
   // Waits registered while resuming come after the ones that were already waiting.
-  for (auto& wait : waiting_) kept.push_back(std::move(wait));
-  waiting_ = std::move(kept);
+  for (auto& wait : waiting_) current.push_back(std::move(wait));
+  waiting_ = std::move(current);
 }
 
 void RoutineScheduler::ResumeEndOfFrame() {

@@ -51,6 +51,7 @@ class RoutineScheduler {
   // Frame phases.
   void ResumeDue();
   void ResumeEndOfFrame();
+  // Waits held; a stopped routine's wait for a time or frame is let go when it falls due.
   std::size_t waitingCount() const { return waiting_.size() + endOfFrame_.size(); }
 
   // Used by the awaitables.

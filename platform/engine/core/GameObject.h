@@ -87,6 +87,13 @@ class GameObject final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
     return out;
   }
+  // Calls `visit(T&)` for its live components of type T in order, until it returns false;
+  // GetComponents without building a list.
+  template <class T, class F>
+  void VisitComponents(F&& visit) const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive() && !visit(*t)) return;
+  }
   // Depth-first over this object and its descendants; inactive objects only when asked.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
@@ -137,6 +144,8 @@ class GameObject final : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;
+  bool hooksWatched_ = false;   // gains of contact hooks are reported (World::WatchContactHooks)
+  bool hooksReported_ = false;  // in the world's list of such gains since the watcher took it
   std::size_t registryIndex_ = 0;
 };
 

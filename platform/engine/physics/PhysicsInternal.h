@@ -49,7 +49,6 @@ struct ColliderEntry {
   // A static trigger nobody listens to: its object lives in the query world only, and its
   // trigger events come from PhysicsImpl::FindQuietTouches instead of Bullet's pairs.
   bool quiet = false;
-  std::uint32_t quietIndex = 0;  // in PhysicsImpl::quietObjects while quiet
   Aabb aabb;                   // world box of a static collider
   int childIndex = -1;         // in the owner's compound
   std::uint64_t hooksEpoch = 0;  // PhysicsImpl::hooksEpoch when `hooks` was taken
@@ -209,18 +208,19 @@ struct PhysicsImpl {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<DynamicsWorld> world;
   // Quiet triggers, for rays and sweeps only: never stepped, so moving objects never search them.
+  // Their broad phase keeps no pairs (nothing would read them; big trigger volumes overlapping
+  // thousands of others would only make every removal scan them).
   std::unique_ptr<btCollisionDispatcher> quietDispatcher;
+  std::unique_ptr<btNullPairCache> quietPairs;
   std::unique_ptr<btDbvtBroadphase> quietBroadphase;
   std::unique_ptr<btCollisionWorld> quietWorld;
   std::vector<QuietTouch> quietTouches;  // for the running step, sorted by key
-  // The objects of quiet triggers, packed, for the per-step look for new listeners.
-  std::vector<std::pair<GameObject*, ColliderEntry*>> quietObjects;
+  std::vector<GameObject*> hookGains;  // reused by WakeListeningQuietTriggers
   std::vector<RetiredObject> retiring;
   // Grows at a flush after components with contact hooks came or went: cached contact hooks
   // older than this are taken again (components are never added during a flush or a step).
   std::uint64_t hooksEpoch = 1;
   std::uint64_t seenHookChanges = ~std::uint64_t{0};    // World::contactHooksChangeCount at the last flush
-  std::uint64_t wokenAtHookChanges = ~std::uint64_t{0};  // ... at the last look for new listeners
   std::uint64_t seenLayerChanges = 0;                     // World::layerChangeCount at the last flush
 
   std::array<std::uint32_t, LayerMask::kLayerCount> layerCollisions;
@@ -246,6 +246,7 @@ struct PhysicsImpl {
   void AddOwnObject(ColliderEntry& e, bool staticObject);
   void RemoveOwnObject(ColliderEntry& e);
   void ApplyStaticPose(ColliderEntry& e);
+  void SyncBody(BodyEntry& b);
   void SyncCollider(ColliderEntry& e);
   void WriteBack();
   void CollectAndDispatchContacts();

@@ -113,7 +113,8 @@ PhysicsImpl::PhysicsImpl()
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world(std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())),
       quietDispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
-      quietBroadphase(std::make_unique<btDbvtBroadphase>()),
+      quietPairs(std::make_unique<btNullPairCache>()),
+      quietBroadphase(std::make_unique<btDbvtBroadphase>(quietPairs.get())),
       quietWorld(std::make_unique<btCollisionWorld>(quietDispatcher.get(), quietBroadphase.get(), config.get())) {
   layerCollisions.fill(LayerMask::kAllLayers);
   pairCache->setOverlapFilterCallback(&pairFilter);
@@ -123,6 +124,7 @@ PhysicsImpl::PhysicsImpl()
   // With thousands of moving cubes, finding a moved box's new pairs in one pass per step is
   // cheaper than searching the trees each time a box is updated.
   broadphase->m_deferedcollide = true;
+  quietBroadphase->m_deferedcollide = true;  // no pair search when a quiet trigger is added
 }
 
 PhysicsImpl::~PhysicsImpl() {
@@ -231,9 +233,14 @@ void PhysicsImpl::RemoveBody(Rigidbody& rb) {
 }
 
 BodyEntry* PhysicsImpl::FindOwner(const Collider& c) const {
-  for (const Transform* t = c.transform(); t; t = t->parent())
-    for (Rigidbody* rb : t->gameObject()->GetComponents<Rigidbody>())
-      if (rb->entry_ && rb->entry_->system == this) return rb->entry_;
+  for (const Transform* t = c.transform(); t; t = t->parent()) {
+    BodyEntry* found = nullptr;
+    t->gameObject()->VisitComponents<Rigidbody>([&](Rigidbody& rb) {
+      if (rb.entry_ && rb.entry_->system == this) found = rb.entry_;
+      return found == nullptr;
+    });
+    if (found) return found;
+  }
   return nullptr;
 }
 
@@ -308,10 +315,7 @@ void PhysicsImpl::Attach(ColliderEntry& e, BodyEntry* owner) {
   e.pose = world;
   e.shape = MakeShape(e.geom);
   e.quiet = e.trigger && !(ContactHooks(e) & kHookTriggerEnter);
-  if (e.quiet) {
-    e.quietIndex = static_cast<std::uint32_t>(quietObjects.size());
-    quietObjects.emplace_back(c.gameObject(), &e);
-  }
+  if (e.quiet) Runtime::Current().world().WatchContactHooks(*c.gameObject());
   AddOwnObject(e, true);
   e.aabb = GeomAabb(e.geom, e.pose);
   grid.Insert(e.slot, e.aabb);
@@ -350,9 +354,6 @@ void PhysicsImpl::RemoveOwnObject(ColliderEntry& e) {
     e.object.reset();
     e.shape.reset();
     e.quiet = false;
-    quietObjects[e.quietIndex] = quietObjects.back();
-    quietObjects[e.quietIndex].second->quietIndex = e.quietIndex;
-    quietObjects.pop_back();
     return;
   }
   Retire({std::move(e.object), std::move(e.shape), nullptr, {}});
@@ -501,19 +502,24 @@ void PhysicsImpl::Rebuild(BodyEntry& b) {
   }
   if (volume > 0.0f) com /= volume;
 
-  auto compound = std::make_unique<btCompoundShape>(b.colliders.size() > 8);
+  // A lone, unrotated shape is used directly: Bullet's convex-convex paths are much cheaper
+  // than its compound ones (and no compound needs building).
+  const bool single = b.colliders.size() == 1 && std::abs(b.colliders.front()->pose.rotation.w) > 1.0f - 1e-6f;
+  std::unique_ptr<btCompoundShape> compound;
+  if (!single) compound = std::make_unique<btCompoundShape>(b.colliders.size() > 8);
   std::vector<std::unique_ptr<btCollisionShape>> old = std::move(b.retired);
   b.retired.clear();
   for (std::size_t i = 0; i < b.colliders.size(); ++i) {
     ColliderEntry* c = b.colliders[i];
     auto shape = MakeShape(c->geom);
-    compound->addChildShape(ToBt(Pose{c->pose.position - com, c->pose.rotation}), shape.get());
+    if (compound) compound->addChildShape(ToBt(Pose{c->pose.position - com, c->pose.rotation}), shape.get());
     c->childIndex = static_cast<int>(i);
     if (c->shape) old.push_back(std::move(c->shape));
     c->shape = std::move(shape);
   }
+  btCollisionShape* shape = single ? b.colliders.front()->shape.get() : compound.get();
   if (!b.body) {
-    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, compound.get(), btVector3(1, 1, 1));
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, btVector3(1, 1, 1));
     b.body = std::make_unique<btRigidBody>(info);
     b.body->setUserPointer(&b);
     b.body->setUserIndex(kBodyObject);
@@ -523,10 +529,7 @@ void PhysicsImpl::Rebuild(BodyEntry& b) {
     world->removeRigidBody(b.body.get());
     b.inWorld = false;
   }
-  // A lone, unrotated shape is used directly: Bullet's convex-convex paths are much cheaper
-  // than its compound ones.
-  const bool single = b.colliders.size() == 1 && std::abs(b.colliders.front()->pose.rotation.w) > 1.0f - 1e-6f;
-  b.body->setCollisionShape(single ? b.colliders.front()->shape.get() : compound.get());
+  b.body->setCollisionShape(shape);
   b.compound = std::move(compound);
   old.clear();  // the previous compound is gone, so its child shapes may go too
   b.centerOfMass = com;
@@ -557,7 +560,7 @@ void PhysicsImpl::ApplyBodySettings(BodyEntry& b) {
   btVector3 inertia(0, 0, 0);
   if (!kinematic) {
     const btCollisionShape* shape = body.getCollisionShape();
-    if (shape && (shape != b.compound.get() || b.compound->getNumChildShapes() > 0))
+    if (shape && (!b.compound || shape != b.compound.get() || b.compound->getNumChildShapes() > 0))
       shape->calculateLocalInertia(mass, inertia);
     else
       inertia = btVector3(1, 1, 1) * (0.1f * mass);
@@ -610,26 +613,32 @@ void PhysicsImpl::SyncTransforms() {
   // Only the transforms that changed since the last sync (the world reports watched ones).
   Runtime::Current().world().TakeChangedTransforms(changedTransforms);
   if (changedTransforms.empty()) return;
-  for (Transform* t : changedTransforms) {
-    Rigidbody* rb = t->GetComponent<Rigidbody>();
-    BodyEntry* b = rb ? rb->entry_ : nullptr;
-    if (!b || b->system != this || !b->body) continue;
-    const std::uint64_t cc = b->transform->changeCount();
-    if (cc == b->seen) continue;
-    b->seen = cc;
-    const Pose frame = TransformPose(*b->transform);
-    const btTransform bt = ToBt(frame * Pose{b->centerOfMass, IdentityRotation()});
-    b->body->setWorldTransform(bt);
-    if (!b->rigidbody->isKinematic()) {
-      b->body->setInterpolationWorldTransform(bt);
-      b->body->activate(true);
-    }
-    world->updateSingleAabb(b->body.get());
-  }
+  // Bodies first: a collider's pose in its body is taken relative to the body's transform.
   for (Transform* t : changedTransforms)
-    for (Collider* c : t->gameObject()->GetComponents<Collider>())
-      if (ColliderEntry* e = c->entry_; e && e->system == this) SyncCollider(*e);
+    t->gameObject()->VisitComponents<Rigidbody>([this](Rigidbody& rb) {
+      if (BodyEntry* b = rb.entry_; b && b->system == this && b->body) SyncBody(*b);
+      return true;
+    });
+  for (Transform* t : changedTransforms)
+    t->gameObject()->VisitComponents<Collider>([this](Collider& c) {
+      if (ColliderEntry* e = c.entry_; e && e->system == this) SyncCollider(*e);
+      return true;
+    });
   Flush();
+}
+
+void PhysicsImpl::SyncBody(BodyEntry& b) {
+  const std::uint64_t cc = b.transform->changeCount();
+  if (cc == b.seen) return;
+  b.seen = cc;
+  const Pose frame = TransformPose(*b.transform);
+  const btTransform bt = ToBt(frame * Pose{b.centerOfMass, IdentityRotation()});
+  b.body->setWorldTransform(bt);
+  if (!b.rigidbody->isKinematic()) {
+    b.body->setInterpolationWorldTransform(bt);
+    b.body->activate(true);
+  }
+  world->updateSingleAabb(b.body.get());
 }
 
 void PhysicsImpl::SyncCollider(ColliderEntry& e) {
@@ -733,11 +742,14 @@ double PhysicsImpl::Step(float dt) {
 }
 
 void PhysicsImpl::WakeListeningQuietTriggers() {
-  const std::uint64_t hookChanges = Runtime::Current().world().contactHooksChangeCount();
-  if (hookChanges == wokenAtHookChanges) return;
-  wokenAtHookChanges = hookChanges;
-  for (const auto& [go, e] : quietObjects)
-    if (go->contactHooks() & kHookTriggerEnter) MarkDirty(*e);
+  Runtime::Current().world().TakeContactHookGains(hookGains);
+  for (GameObject* go : hookGains) {
+    if (!(go->contactHooks() & kHookTriggerEnter)) continue;
+    go->VisitComponents<Collider>([this](Collider& c) {
+      if (ColliderEntry* e = c.entry_; e && e->system == this && e->quiet) MarkDirty(*e);
+      return true;
+    });
+  }
 }
 
 void PhysicsImpl::FindQuietTouches() {

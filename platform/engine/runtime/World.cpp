@@ -93,7 +93,14 @@ void World::Invoke(Component& component, void (Component::*hook)()) {
 }
 
 void World::Attached(Component& component) {
-  if (component.hooks_ & detail::kHookContacts) ++contactHooksChanges_;
+  if (component.hooks_ & detail::kHookContacts) {
+    ++contactHooksChanges_;
+    GameObject& object = *component.gameObject();
+    if (object.hooksWatched_ && !object.hooksReported_) {
+      object.hooksReported_ = true;
+      hookGains_.push_back(&object);
+    }
+  }
   if (buildDepth_ > 0) {
     pendingAwake_.push_back(&component);
     return;
@@ -404,7 +411,14 @@ void World::TakeChangedTransforms(std::vector<Transform*>& out) {
   for (Transform* t : out) t->reported_ = false;
 }
 
+void World::TakeContactHookGains(std::vector<GameObject*>& out) {
+  out.clear();
+  out.swap(hookGains_);
+  for (GameObject* object : out) object->hooksReported_ = false;
+}
+
 void World::Bury(GameObject& object) {
+  if (object.hooksReported_) std::erase(hookGains_, &object);
   if (object.transform_ && object.transform_->reported_) std::erase(changedTransforms_, object.transform_);
   for (auto& c : object.components_) {
     if (c->hooks_ & detail::kHookContacts) ++contactHooksChanges_;

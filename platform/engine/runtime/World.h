@@ -86,6 +86,12 @@ class World {
     changedTransforms_.push_back(&transform);
   }
 
+  // Contact-hook gains for one watcher (the physics): a watched object that gets a component
+  // overriding a contact hook joins a list, once until the watcher takes it.
+  void WatchContactHooks(GameObject& object) { object.hooksWatched_ = true; }
+  // The watched objects that gained a contact hook since the last call; `out` is cleared first.
+  void TakeContactHookGains(std::vector<GameObject*>& out);
+
   // Grows whenever an object changes layer.
   std::uint64_t layerChangeCount() const { return layerChanges_; }
   void NoteLayerChange() { ++layerChanges_; }
@@ -133,6 +139,7 @@ class World {
   std::uint64_t contactHooksChanges_ = 0;
   std::uint64_t layerChanges_ = 0;
   std::vector<Transform*> changedTransforms_;
+  std::vector<GameObject*> hookGains_;
   bool reportsPaused_ = false;
   int buildDepth_ = 0;
   int callbackDepth_ = 0;
