@@ -35,6 +35,10 @@ enum HookBits : std::uint32_t {
   kHookContacts = kHookTriggerEnter | kHookCollisionEnter,
   kHookAll = kHookUpdate | kHookLateUpdate | kHookFixedUpdate | kHookContacts,
 };
+
+// Built-in component families that the engine's own systems look for often, told apart
+// without a dynamic_cast.
+enum class ComponentFamily : std::uint8_t { Other, Collider, Rigidbody };
 }  // namespace detail
 
 class Component : public Object {
@@ -50,6 +54,7 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   // Enabled, on an object active in the hierarchy, and awake.
   bool isActiveAndEnabled() const { return active_; }
+  detail::ComponentFamily family() const { return family_; }
 
   template <class T>
   T* GetComponent() const;
@@ -86,7 +91,8 @@ class Component : public Object {
  protected:
   Component() = default;
   // For built-in components that take no per-frame hooks.
-  explicit Component(std::uint32_t hooks) : hooks_(hooks) {}
+  explicit Component(std::uint32_t hooks, detail::ComponentFamily family = detail::ComponentFamily::Other)
+      : hooks_(hooks), family_(family) {}
 
  private:
   friend class Runtime;
@@ -96,6 +102,7 @@ class Component : public Object {
 
   GameObject* gameObject_ = nullptr;
   std::uint32_t hooks_ = detail::kHookAll;
+  detail::ComponentFamily family_ = detail::ComponentFamily::Other;
   bool enabled_ = true;
   bool awake_ = false;
   bool active_ = false;  // OnEnable has run and OnDisable has not

@@ -87,12 +87,11 @@ class GameObject final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
     return out;
   }
-  // Calls `visit(T&)` for its live components of type T in order, until it returns false;
-  // GetComponents without building a list.
-  template <class T, class F>
-  void VisitComponents(F&& visit) const {
+  // Calls `visit(Component&)` for each live component in order (the Transform first).
+  template <class F>
+  void ForEachComponent(F&& visit) const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive() && !visit(*t)) return;
+      if (c->IsAlive()) visit(*c);
   }
   // Depth-first over this object and its descendants; inactive objects only when asked.
   template <class T>

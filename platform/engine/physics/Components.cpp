@@ -46,7 +46,7 @@ bool Bounds::Intersects(const Bounds& o) const {
 
 // ---- Collider ----
 
-Collider::Collider() : Component(0), serial_(NextColliderSerial()) {}
+Collider::Collider() : Component(0, detail::ComponentFamily::Collider), serial_(NextColliderSerial()) {}
 
 Collider::~Collider() {
   if (entry_) entry_->system->RemoveCollider(*this);
@@ -176,7 +176,7 @@ btRigidBody* Live(detail::BodyEntry* entry) {
 
 }  // namespace
 
-Rigidbody::Rigidbody() : Component(0) {}
+Rigidbody::Rigidbody() : Component(0, detail::ComponentFamily::Rigidbody) {}
 
 Rigidbody::~Rigidbody() {
   if (entry_) entry_->system->RemoveBody(*this);

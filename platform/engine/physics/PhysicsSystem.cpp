@@ -235,9 +235,9 @@ void PhysicsImpl::RemoveBody(Rigidbody& rb) {
 BodyEntry* PhysicsImpl::FindOwner(const Collider& c) const {
   for (const Transform* t = c.transform(); t; t = t->parent()) {
     BodyEntry* found = nullptr;
-    t->gameObject()->VisitComponents<Rigidbody>([&](Rigidbody& rb) {
-      if (rb.entry_ && rb.entry_->system == this) found = rb.entry_;
-      return found == nullptr;
+    t->gameObject()->ForEachComponent([&](Component& c) {
+      if (found || c.family() != ComponentFamily::Rigidbody) return;
+      if (BodyEntry* b = static_cast<Rigidbody&>(c).entry_; b && b->system == this) found = b;
     });
     if (found) return found;
   }
@@ -615,14 +615,14 @@ void PhysicsImpl::SyncTransforms() {
   if (changedTransforms.empty()) return;
   // Bodies first: a collider's pose in its body is taken relative to the body's transform.
   for (Transform* t : changedTransforms)
-    t->gameObject()->VisitComponents<Rigidbody>([this](Rigidbody& rb) {
-      if (BodyEntry* b = rb.entry_; b && b->system == this && b->body) SyncBody(*b);
-      return true;
+    t->gameObject()->ForEachComponent([this](Component& c) {
+      if (c.family() != ComponentFamily::Rigidbody) return;
+      if (BodyEntry* b = static_cast<Rigidbody&>(c).entry_; b && b->system == this && b->body) SyncBody(*b);
     });
   for (Transform* t : changedTransforms)
-    t->gameObject()->VisitComponents<Collider>([this](Collider& c) {
-      if (ColliderEntry* e = c.entry_; e && e->system == this) SyncCollider(*e);
-      return true;
+    t->gameObject()->ForEachComponent([this](Component& c) {
+      if (c.family() != ComponentFamily::Collider) return;
+      if (ColliderEntry* e = static_cast<Collider&>(c).entry_; e && e->system == this) SyncCollider(*e);
     });
   Flush();
 }
@@ -745,9 +745,9 @@ void PhysicsImpl::WakeListeningQuietTriggers() {
   Runtime::Current().world().TakeContactHookGains(hookGains);
   for (GameObject* go : hookGains) {
     if (!(go->contactHooks() & kHookTriggerEnter)) continue;
-    go->VisitComponents<Collider>([this](Collider& c) {
-      if (ColliderEntry* e = c.entry_; e && e->system == this && e->quiet) MarkDirty(*e);
-      return true;
+    go->ForEachComponent([this](Component& c) {
+      if (c.family() != ComponentFamily::Collider) return;
+      if (ColliderEntry* e = static_cast<Collider&>(c).entry_; e && e->system == this && e->quiet) MarkDirty(*e);
     });
   }
 }
