@@ -59,6 +59,21 @@ struct PlainBlock {
         }
     world.stepSimulation(0.02f, 0, 0.02f);
   }
+  // Turns static object `index` into a unit-mass body at the same place, as our layer does
+  // when a collider gets a body.
+  btRigidBody& MakeDynamic(std::size_t index) {
+    auto& obj = objects[index];
+    const btTransform t = obj->getWorldTransform();
+    world.removeCollisionObject(obj.get());
+    obj.reset();
+    btVector3 inertia;
+    box.calculateLocalInertia(1.0f, inertia);
+    auto body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &box, inertia));
+    body->setWorldTransform(t);
+    world.addRigidBody(body.get());
+    bodies.push_back(std::move(body));
+    return *bodies.back();
+  }
   ~PlainBlock() {
     for (auto& b : bodies) world.removeRigidBody(b.get());
     for (auto& o : objects)
@@ -283,22 +298,14 @@ void BM_Plain_ThousandDynamic(benchmark::State& state) {
     // Our layer turns colliders into bodies inside the next step; time the same work here
     // and count it in the first step, so that both first steps do the same.
     const auto convert = Clock::now();
-    for (auto& obj : block.objects) {
-      const btVector3 p = obj->getWorldTransform().getOrigin();
-      if (!(p.y() >= 17.0f && p.x() < 18.0f && p.z() < 18.5f) || made >= 1000) continue;
-      const btTransform t = obj->getWorldTransform();
-      block.world.removeCollisionObject(obj.get());
-      obj.reset();
-      btVector3 inertia;
-      block.box.calculateLocalInertia(1.0f, inertia);
-      auto body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &block.box, inertia));
-      body->setWorldTransform(t);
-      block.world.addRigidBody(body.get());
+    for (std::size_t i = 0; i < block.objects.size() && made < 1000; ++i) {
+      const btVector3 p = block.objects[i]->getWorldTransform().getOrigin();
+      if (!(p.y() >= 17.0f && p.x() < 18.0f && p.z() < 18.5f)) continue;
+      btRigidBody& body = block.MakeDynamic(i);
       const btVector3 centre(9.0f, 16.0f, 9.0f);
-      btVector3 dir = t.getOrigin() - (centre - btVector3(0, 1.0f, 0));
-      const float dist = std::max(0.0f, (t.getOrigin() - centre).length() - 0.5f);
-      body->applyCentralForce(dir.normalized() * 400.0f * (1.0f - dist / 30.0f));
-      block.bodies.push_back(std::move(body));
+      btVector3 dir = p - (centre - btVector3(0, 1.0f, 0));
+      const float dist = std::max(0.0f, (p - centre).length() - 0.5f);
+      body.applyCentralForce(dir.normalized() * 400.0f * (1.0f - dist / 30.0f));
       ++made;
     }
     const double conversion = Ms(convert, Clock::now());
@@ -347,18 +354,7 @@ void BM_Plain_RemoveBodies(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     PlainBlock block(20, 20, 20, true);
-    for (std::size_t i = 0; i < 3000; ++i) {
-      auto& obj = block.objects[block.objects.size() - 1 - i];
-      const btTransform t = obj->getWorldTransform();
-      block.world.removeCollisionObject(obj.get());
-      obj.reset();
-      btVector3 inertia;
-      block.box.calculateLocalInertia(1.0f, inertia);
-      auto body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &block.box, inertia));
-      body->setWorldTransform(t);
-      block.world.addRigidBody(body.get());
-      block.bodies.push_back(std::move(body));
-    }
+    for (std::size_t i = 0; i < 3000; ++i) block.MakeDynamic(block.objects.size() - 1 - i);
     block.world.stepSimulation(kStep, 0, kStep);
     state.ResumeTiming();
     for (auto& b : block.bodies) block.world.removeRigidBody(b.get());
