@@ -1,19 +1,11 @@
 // Engine core costs: the frame loop per component, a routine resume, an event raise.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 
+#include "BenchSupport.h"
 #include "engine/Engine.h"
 
 namespace {
-
-Engine::RunOptions BenchOptions() {
-  Engine::RunOptions options;
-  options.manualClock = true;
-  options.batchMode = true;
-  options.persistentDataPath = (std::filesystem::temp_directory_path() / "copter-bench").string();
-  return options;
-}
 
 struct Spinner : Engine::Component {
   float angle = 0.0f;
@@ -24,7 +16,7 @@ struct Marker : Engine::Component {};
 
 // One frame with `range(0)` components that each have an Update; reported per component.
 void BM_FrameLoopPerComponent(benchmark::State& state) {
-  Engine::Runtime runtime(BenchOptions());
+  Engine::Runtime runtime(BenchRunOptions("engine-bench"));
   const auto count = static_cast<int>(state.range(0));
   for (int i = 0; i < count; ++i) Engine::GameObject::Create("spinner")->AddComponent<Spinner>();
   runtime.Step(1.0f / 60.0f);
@@ -35,7 +27,7 @@ BENCHMARK(BM_FrameLoopPerComponent)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The same with components that override no per-frame hook: the loop should not see them.
 void BM_FrameLoopHooklessComponents(benchmark::State& state) {
-  Engine::Runtime runtime(BenchOptions());
+  Engine::Runtime runtime(BenchRunOptions("engine-bench"));
   const auto count = static_cast<int>(state.range(0));
   for (int i = 0; i < count; ++i) Engine::GameObject::Create("marker")->AddComponent<Marker>();
   runtime.Step(1.0f / 60.0f);
@@ -46,7 +38,7 @@ BENCHMARK(BM_FrameLoopHooklessComponents)->Arg(10000)->Unit(benchmark::kMicrosec
 
 // 1,000 routines each resumed once per frame; reported per resume.
 void BM_RoutineResume(benchmark::State& state) {
-  Engine::Runtime runtime(BenchOptions());
+  Engine::Runtime runtime(BenchRunOptions("engine-bench"));
   auto* host = Engine::GameObject::Create("host")->AddComponent<Marker>();
   constexpr int kRoutines = 1000;
   auto loop = []() -> Engine::Routine {

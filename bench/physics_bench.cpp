@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Engine.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -16,18 +17,9 @@ using namespace Engine;
 
 namespace {
 
-RunOptions BenchOptions() {
-  RunOptions o;
-  o.manualClock = true;
-  o.batchMode = true;
-  o.persistentDataPath = "/tmp/copter-physics-bench/persistent";
-  o.temporaryCachePath = "/tmp/copter-physics-bench/cache";
-  return o;
-}
-
 // A block of unit cubes, nx * ny * nz, cube centres at integer coordinates from the origin.
 struct EngineBlock {
-  explicit EngineBlock(int nx, int ny, int nz) : runtime(BenchOptions()) {
+  explicit EngineBlock(int nx, int ny, int nz) : runtime(BenchRunOptions("physics-bench")) {
     for (int x = 0; x < nx; ++x)
       for (int y = 0; y < ny; ++y)
         for (int z = 0; z < nz; ++z) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "game/play/boss/BossCubeManager.h"
@@ -20,15 +21,6 @@
 #include "game/play/run/RunTimeline.h"
 
 namespace {
-
-Engine::RunOptions BenchOptions() {
-  Engine::RunOptions o;
-  o.manualClock = true;
-  o.batchMode = true;
-  o.persistentDataPath = "/tmp/copter-play-bench/persistent";
-  o.temporaryCachePath = "/tmp/copter-play-bench/cache";
-  return o;
-}
 
 // Heap bytes in use (glibc): unlike the resident size, this does not depend on what earlier
 // runs in the same process left in the allocator's free lists.
@@ -46,7 +38,7 @@ void BM_DefaultLevelRun(benchmark::State& state) {
   const bool looseCubesCollide = state.range(1) != 0;
   for (auto _ : state) {
     Engine::Debug::SetConsoleEnabled(false);
-    Engine::Runtime runtime(BenchOptions());
+    Engine::Runtime runtime(BenchRunOptions("play-bench"));
     Engine::Random::InitState(1);
     Level level = LoadLevelFile(LevelPath("default", Engine::Application::dataPath()));
     level.looseCubesCollide = looseCubesCollide;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "engine/Engine.h"
 #include "engine/camera/Camera.h"
 #include "engine/rendering/MeshRenderer.h"
@@ -12,18 +13,9 @@
 
 namespace {
 
-Engine::RunOptions BenchOptions(const std::filesystem::path& folder) {
-  Engine::RunOptions options;
-  options.manualClock = true;
-  options.batchMode = true;
-  options.persistentDataPath = (folder / "persistent").string();
-  options.temporaryCachePath = (folder / "cache").string();
-  return options;
-}
-
 void InstancedCubes(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / "copter-render-bench";
-  Engine::Runtime runtime(BenchOptions(folder));
+  const auto folder = BenchFolder("render-bench");
+  Engine::Runtime runtime(BenchRunOptions("render-bench"));
   Engine::Render::RenderOptions options;
   options.width = 1080;
   options.height = 1920;

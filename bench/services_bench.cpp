@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Engine.h"
 #include "kit/core/services/Core.h"
 #include "kit/core/services/CoreService.h"
@@ -51,10 +52,7 @@ void RegisterServices() {
 }
 
 void BM_CoreStartWith50Services(benchmark::State& state) {
-  Engine::RunOptions options;
-  options.manualClock = true;
-  options.batchMode = true;
-  Engine::Runtime runtime(options);
+  Engine::Runtime runtime(BenchRunOptions("services-bench"));
   Engine::Debug::SetConsoleEnabled(false);
   RegisterServices();
   int succeeded = 0;

@@ -2,25 +2,17 @@
 // frame, reported per tween.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "engine/Engine.h"
 #include "engine/tween/TweenShortcuts.h"
 
 namespace {
 
-Engine::RunOptions BenchOptions() {
-  Engine::RunOptions options;
-  options.manualClock = true;
-  options.batchMode = true;
-  options.persistentDataPath = (std::filesystem::temp_directory_path() / "copter-bench").string();
-  return options;
-}
-
 // Long tweens with infinite loops, so that every frame of the measurement advances all of them.
 void BM_FloatTweensPerFrame(benchmark::State& state) {
-  Engine::Runtime runtime(BenchOptions());
+  Engine::Runtime runtime(BenchRunOptions("tween-bench"));
   const auto count = static_cast<std::size_t>(state.range(0));
   std::vector<float> values(count, 0.0f);
   for (std::size_t i = 0; i < count; ++i) {
@@ -35,7 +27,7 @@ void BM_FloatTweensPerFrame(benchmark::State& state) {
 BENCHMARK(BM_FloatTweensPerFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveTweensPerFrame(benchmark::State& state) {
-  Engine::Runtime runtime(BenchOptions());
+  Engine::Runtime runtime(BenchRunOptions("tween-bench"));
   for (int i = 0; i < state.range(0); ++i) {
     auto* go = Engine::GameObject::Create("mover");
     Engine::Tween::Move(*go->transform(), {1.0f, 2.0f, 3.0f}, 10.0f).SetLoops(-1, Engine::Tween::LoopType::Yoyo);
@@ -48,7 +40,7 @@ BENCHMARK(BM_MoveTweensPerFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Coin-like sequences (scale, move, move, callback), 1,000 of them: reported per sequence.
 void BM_SequencesPerFrame(benchmark::State& state) {
-  Engine::Runtime runtime(BenchOptions());
+  Engine::Runtime runtime(BenchRunOptions("tween-bench"));
   std::vector<Engine::Transform*> coins;
   for (int i = 0; i < state.range(0); ++i) coins.push_back(Engine::GameObject::Create("coin")->transform());
   int arrived = 0;
