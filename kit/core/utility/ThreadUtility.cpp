@@ -44,6 +44,18 @@ void NameThisThread(const std::string& name) {
   pthread_setname_np(pthread_self(), shortName.c_str());
 }
 
+// The start of a method's own thread: its name, the check for a target, the start line.
+// False when there is nothing to run.
+bool BeginThread(const std::string& methodName, bool hasTarget) {
+  NameThisThread(methodName);
+  if (!hasTarget) {
+    Log::Error("Target method passed to the thread is null");
+    return false;
+  }
+  Log::InfoFormat("[Thread / {0}] Started", methodName);
+  return true;
+}
+
 std::string TypeName(const std::exception& error) {
   const char* raw = typeid(error).name();
   int status = 0;
@@ -124,12 +136,7 @@ void ThreadUtility::InvokeAwaitingCallbacks() {
 
 std::jthread ThreadUtility::RunMethodInThread(std::string methodName, std::function<void()> targetMethod, Callback callback) {
   return std::jthread([methodName = std::move(methodName), target = std::move(targetMethod), callback = std::move(callback)] {
-    NameThisThread(methodName);
-    if (!target) {
-      Log::Error("Target method passed to the thread is null");
-      return;
-    }
-    Log::InfoFormat("[Thread / {0}] Started", methodName);
+    if (!BeginThread(methodName, static_cast<bool>(target))) return;
     std::string result = "Success";
     try {
       target();
@@ -144,12 +151,7 @@ std::jthread ThreadUtility::RunMethodInThread(std::string methodName, std::funct
 std::jthread ThreadUtility::RunMethodInThreadAsync(std::string methodName, std::function<::Engine::Task<void>()> targetMethod,
                                                    Callback callback) {
   return std::jthread([methodName = std::move(methodName), target = std::move(targetMethod), callback = std::move(callback)] {
-    NameThisThread(methodName);
-    if (!target) {
-      Log::Error("Target method passed to the thread is null");
-      return;
-    }
-    Log::InfoFormat("[Thread / {0}] Started", methodName);
+    if (!BeginThread(methodName, static_cast<bool>(target))) return;
     const auto finish = [methodName, callback](const std::string& result) {
       Log::InfoFormat("[Thread / {0}] Result: {1}", methodName, result);
       if (callback) callback();
