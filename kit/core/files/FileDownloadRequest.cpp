@@ -159,6 +159,8 @@ void FileDownloadRequest::Transfer(const std::stop_token& stop) {
   request.DownloadFileAsync(
       fileUrl, destinationPath, [this](int percentage) { OnProgress(percentage); },
       [this](const ::Engine::Net::HttpResponse& response) { OnCompleted(response); });
+  // A cancel that came between StartDownload and here found no transfer to end.
+  if (cancelRequested_) request.CancelAsync();
   const int limit = request.timeout / kWatchdogTickMilliseconds;
   while (request.IsBusy()) {
     if (stallCounter_ > limit) break;

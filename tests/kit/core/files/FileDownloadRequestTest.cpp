@@ -188,6 +188,18 @@ TEST_F(FileDownloadRequestTest, CancellingEndsTheDownloadWith401) {
   EXPECT_TRUE(std::filesystem::exists(Target("cancel.bin")));  // the partial file stays
 }
 
+// Cancelled at once after the start, before the transfer thread has begun the transfer.
+TEST_F(FileDownloadRequestTest, ACancelRightAfterTheStartIsNotLost) {
+  for (int i = 0; i < 10; ++i) {
+    FileDownloadRequest request(server.Url("/stall"), Target("early" + std::to_string(i) + ".bin"));
+    request.StartDownload();
+    request.CancelDownload();
+    ASSERT_TRUE(NetTest::WaitFor([&] { return request.Completed() || !request.Error().empty(); }, [this] { Frame(); }))
+        << i;
+    EXPECT_EQ(request.StatusCode(), 401) << i;
+  }
+}
+
 TEST_F(FileDownloadRequestTest, AFullDiskIsReportedAs101) {
   FileDownloadRequest request(server.Url("/big"), "/dev/full");
   request.SetOverwriteIfExists(true);
