@@ -23,13 +23,6 @@ std::uint64_t NextColliderSerial() {
 
 detail::PhysicsImpl& System() { return PhysicsSystem::Current().impl(); }
 
-detail::Pose ShapePoseFromTransform(const Collider& c, detail::Geom& geom) {
-  const Transform& t = *c.transform();
-  geom = detail::MakeGeom(c.localShape(), t.lossyScale());
-  return detail::Pose{t.position(), t.rotation()} *
-         detail::Pose{detail::ScaledCenter(c.localShape(), t.lossyScale()), IdentityRotation()};
-}
-
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 }  // namespace
@@ -83,7 +76,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 Bounds Collider::bounds() const {
   if (!isActiveAndEnabled()) return Bounds{transform()->position(), Vector3(0.0f)};
   detail::Geom geom;
-  detail::Pose pose = ShapePoseFromTransform(*this, geom);
+  detail::Pose pose = detail::ShapePoseFromTransform(*this, geom);
   if (entry_ && entry_->attached && !entry_->dirty) {
     geom = entry_->geom;
     pose = entry_->system->WorldPose(*entry_);
@@ -94,7 +87,7 @@ Bounds Collider::bounds() const {
 
 Vector3 Collider::ClosestPoint(const Vector3& position) const {
   detail::Geom geom;
-  detail::Pose pose = ShapePoseFromTransform(*this, geom);
+  detail::Pose pose = detail::ShapePoseFromTransform(*this, geom);
   if (entry_ && entry_->attached && !entry_->dirty) {
     geom = entry_->geom;
     pose = entry_->system->WorldPose(*entry_);
@@ -445,7 +438,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     return flags_;
   }
   detail::PhysicsImpl& sys = *entry->system;
-  sys.FullSync();
+  sys.SyncTransforms();
   const detail::Geom geom = entry->geom;
   const Vector3 centreOffset = entry->pose.position - start;
   const Quaternion rotation = entry->pose.rotation;

@@ -137,6 +137,10 @@ struct PairRecord {
   std::vector<ContactPoint> contacts;  // seen from a
 };
 
+// World pose of a collider's shape from its transform (centre included); `geom` is set to its
+// geometry at the transform's scale.
+Pose ShapePoseFromTransform(const Collider& c, Geom& geom);
+
 btVector3 ToBt(const Vector3& v);
 Vector3 FromBt(const btVector3& v);
 btQuaternion ToBt(const Quaternion& q);
@@ -150,12 +154,8 @@ struct PhysicsImpl {
 
   // Structure: pending adds, removals, owner and shape changes.
   void Flush();
-  // Transforms moved since last applied.
+  // Structure and transforms moved since last applied.
   void SyncTransforms();
-  void FullSync() {
-    Flush();
-    SyncTransforms();
-  }
 
   void AddCollider(Collider& c);
   void RemoveCollider(Collider& c);

@@ -22,19 +22,19 @@ btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
 Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+Pose ShapePoseFromTransform(const Collider& c, Geom& geom) {
+  const Transform& t = *c.transform();
+  const Vector3 scale = t.lossyScale();
+  geom = MakeGeom(c.localShape(), scale);
+  return Pose{t.position(), t.rotation()} * Pose{ScaledCenter(c.localShape(), scale), IdentityRotation()};
+}
+
 btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
 Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), FromBt(t.getRotation())}; }
 
 namespace {
 
 Pose TransformPose(const Transform& t) { return {t.position(), t.rotation()}; }
-
-// World pose of the collider's shape from its transform (centre included).
-Pose ShapeWorldPose(const Collider& c, const Geom&) {
-  const Transform& t = *c.transform();
-  const Pose object = TransformPose(t);
-  return object * Pose{ScaledCenter(c.localShape(), t.lossyScale()), IdentityRotation()};
-}
 
 std::unique_ptr<btCollisionShape> MakeShape(const Geom& g) {
   constexpr float kMin = 1e-4f;
@@ -295,8 +295,7 @@ void PhysicsImpl::Detach(ColliderEntry& e) {
 
 void PhysicsImpl::Attach(ColliderEntry& e, BodyEntry* owner) {
   const Collider& c = *e.collider;
-  e.geom = MakeGeom(c.localShape(), e.transform->lossyScale());
-  const Pose world = ShapeWorldPose(c, e.geom);
+  const Pose world = ShapePoseFromTransform(c, e.geom);
   e.seen = e.transform->changeCount();
   e.attached = true;
   e.owner = owner;
@@ -494,8 +493,7 @@ void PhysicsImpl::Rebuild(BodyEntry& b) {
   Vector3 com(0.0f);
   float volume = 0.0f;
   for (ColliderEntry* c : b.colliders) {
-    c->geom = MakeGeom(c->collider->localShape(), c->transform->lossyScale());
-    c->pose = inverseFrame * ShapeWorldPose(*c->collider, c->geom);
+    c->pose = inverseFrame * ShapePoseFromTransform(*c->collider, c->geom);
     const float v = std::max(c->geom.Volume(), 1e-6f);
     com += c->pose.position * v;
     volume += v;
@@ -541,7 +539,6 @@ void PhysicsImpl::Rebuild(BodyEntry& b) {
   const bool kinematic = b.rigidbody->isKinematic();
   world->addRigidBody(b.body.get(), kinematic ? kKinematicGroup : btBroadphaseProxy::DefaultFilter,
                       btBroadphaseProxy::AllFilter);
-  if (!kinematic && !b.rigidbody->useGravity()) b.body->setGravity(btVector3(0, 0, 0));
   b.inWorld = true;
   b.seen = b.transform->changeCount();
   for (ColliderEntry* c : b.colliders) c->seen = c->transform->changeCount();
@@ -646,8 +643,8 @@ void PhysicsImpl::SyncCollider(ColliderEntry& e) {
   const std::uint64_t cc = e.transform->changeCount();
   if (cc == e.seen) return;
   e.seen = cc;
-  const Geom geom = MakeGeom(e.collider->localShape(), e.transform->lossyScale());
-  const Pose pose = ShapeWorldPose(*e.collider, geom);
+  Geom geom;
+  const Pose pose = ShapePoseFromTransform(*e.collider, geom);
   if (BodyEntry* owner = e.owner) {
     const Pose local = Inverse(TransformPose(*owner->transform)) * pose;
     if (geom != e.geom) {
@@ -727,7 +724,7 @@ void PhysicsImpl::WriteBack() {
 double PhysicsImpl::Step(float dt) {
   fixedDt = dt;
   WakeListeningQuietTriggers();
-  FullSync();
+  SyncTransforms();
   RemoveRetired();
   if (refilterPairs) DropRefusedPairs();
   FindQuietTouches();
@@ -965,7 +962,7 @@ PhysicsSystem::~PhysicsSystem() { runtime_.RemoveFrameHandler(handler_); }
 PhysicsSystem& PhysicsSystem::Current() { return Runtime::Current().Subsystem<PhysicsSystem>(); }
 
 void PhysicsSystem::Step(float dt) { simulationSeconds_ += impl_->Step(dt); }
-void PhysicsSystem::Sync() { impl_->FullSync(); }
+void PhysicsSystem::Sync() { impl_->SyncTransforms(); }
 
 Vector3 PhysicsSystem::gravity() const { return detail::FromBt(impl_->world->getGravity()); }
 

@@ -105,7 +105,7 @@ bool ValidRay(const Vector3& origin, const Vector3& direction, float maxDistance
 bool PhysicsImpl::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, std::uint32_t mask,
                           RaycastHit* hit, std::vector<RaycastHit>* all) {
   if (!ValidRay(origin, direction, maxDistance)) return false;
-  FullSync();
+  SyncTransforms();
   const Vector3 dir = glm::normalize(direction);
   const float length = std::min(maxDistance, kMaxRay);
   const Vector3 to = origin + dir * length;
@@ -128,7 +128,7 @@ bool PhysicsImpl::Raycast(const Vector3& origin, const Vector3& direction, float
 bool PhysicsImpl::SphereCast(const Vector3& origin, float radius, const Vector3& direction, float maxDistance,
                              std::uint32_t mask, RaycastHit& hit) {
   if (!ValidRay(origin, direction, maxDistance) || !std::isfinite(radius) || radius <= 0.0f) return false;
-  FullSync();
+  SyncTransforms();
   const Vector3 dir = glm::normalize(direction);
   const float length = std::min(maxDistance, kMaxRay);
   btSphereShape sphere(radius);
@@ -144,7 +144,7 @@ bool PhysicsImpl::SphereCast(const Vector3& origin, float radius, const Vector3&
 
 template <class Test>
 std::vector<Collider*> PhysicsImpl::Overlap(const Aabb& box, std::uint32_t mask, Test&& test) {
-  FullSync();
+  SyncTransforms();
   std::vector<const ColliderEntry*> found;
   grid.Query(box, [&](std::uint32_t slot) {
     const ColliderEntry* e = colliders[slot].get();
