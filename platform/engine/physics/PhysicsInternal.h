@@ -249,6 +249,9 @@ struct PhysicsImpl {
   void SyncBody(BodyEntry& b);
   void SyncCollider(ColliderEntry& e);
   void WriteBack();
+  // Writes a simulated body's pose to its transform.
+  void WriteBody(BodyEntry& b);
+  void PlaceTriggers(BodyEntry& b, const Pose& frame);
   void CollectAndDispatchContacts();
   // Quiet triggers whose object gained a listener go back to Bullet's pairs.
   void WakeListeningQuietTriggers();

@@ -669,6 +669,22 @@ void PhysicsImpl::SyncCollider(ColliderEntry& e) {
   }
 }
 
+void PhysicsImpl::PlaceTriggers(BodyEntry& b, const Pose& frame) {
+  for (ColliderEntry* c : b.triggers) {
+    c->object->setWorldTransform(ToBt(frame * c->pose));
+    world->updateSingleAabb(c->object.get());
+  }
+}
+
+void PhysicsImpl::WriteBody(BodyEntry& b) {
+  const Pose frame = BodyFramePose(b);
+  b.transform->SetPositionAndRotation(frame.position, frame.rotation);
+  PlaceTriggers(b, frame);
+  // Its colliders' transforms moved with it but are not reported; should a script move one
+  // later, the sync compares its pose with the body's anyway.
+  b.seen = b.transform->changeCount();
+}
+
 void PhysicsImpl::WriteBack() {
   // The poses written here come from the simulation: nothing to report back to it.
   World& sceneWorld = Runtime::Current().world();
@@ -677,46 +693,31 @@ void PhysicsImpl::WriteBack() {
     World& w;
     ~Resume() { w.PauseTransformReports(false); }
   } resume{sceneWorld};
-  bool moved = false;
   bool movedParents = false;  // a moved body has child objects, which may carry bodies too
   // The Bullet body's own flags stand for the component's here: the flush before the step
   // brought them in line, and no callback has run since.
   for (auto& bp : bodies) {
     BodyEntry* b = bp.get();
     if (!b || !b->body || b->body->isKinematicObject() || !b->body->isActive()) continue;
-    const Pose frame = BodyFramePose(*b);
-    b->transform->SetPositionAndRotation(frame.position, frame.rotation);
-    for (ColliderEntry* c : b->triggers) {
-      c->object->setWorldTransform(ToBt(frame * c->pose));
-      world->updateSingleAabb(c->object.get());
-    }
-    // Its colliders' transforms moved with it but are not reported; should a script move one
-    // later, the sync compares its pose with the body's anyway.
-    b->seen = b->transform->changeCount();
-    moved = true;
+    WriteBody(*b);
     movedParents = movedParents || b->transform->childCount() > 0;
   }
-  // Kinematic bodies carry their triggers too.
-  for (auto& bp : bodies) {
-    BodyEntry* b = bp.get();
-    if (!b || !b->body || b->triggers.empty() || !b->body->isKinematicObject()) continue;
-    const Pose frame = BodyFramePose(*b);
-    for (ColliderEntry* c : b->triggers) {
-      c->object->setWorldTransform(ToBt(frame * c->pose));
-      world->updateSingleAabb(c->object.get());
-    }
-  }
-  if (!moved) return;
-  // Bodies below a moved one keep their own simulated pose: their transforms moved with the
-  // parent's, but that is not a teleport to apply at the next sync.
-  if (movedParents)
+  // A body below a moved one was carried along with its parent's transform: a simulated one
+  // takes its own pose back, a kinematic one goes where it was carried (with its triggers).
+  for (int pass = 0; movedParents && pass < 8; ++pass) {
+    movedParents = false;
     for (auto& bp : bodies) {
       BodyEntry* b = bp.get();
-      if (!b || !b->body) continue;
-      b->seen = b->transform->changeCount();
-      for (ColliderEntry* c : b->colliders) c->seen = c->transform->changeCount();
-      for (ColliderEntry* c : b->triggers) c->seen = c->transform->changeCount();
+      if (!b || !b->body || b->transform->changeCount() == b->seen) continue;
+      if (b->body->isKinematicObject()) {
+        SyncBody(*b);
+        PlaceTriggers(*b, BodyFramePose(*b));
+      } else {
+        WriteBody(*b);
+        movedParents = movedParents || b->transform->childCount() > 0;
+      }
     }
+  }
 }
 
 // ---- step and contacts ----

@@ -1,6 +1,7 @@
 // Bodies: gravity, rest and sleep, kinematic bodies, forces, explosions, compounds, determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "PhysicsTestSupport.h"
@@ -153,6 +154,30 @@ TEST_F(PhysicsBody, CompoundBodyFallsAsOneRigidPiece) {
   EXPECT_NEAR(glm::distance(left->transform()->position(), right->transform()->position()), 2.0f, 1e-3f);
   // One body: exactly the two boxes are its shape, none was added for the empty container.
   EXPECT_EQ(Physics::OverlapBox({0.0f, 0.5f, 0.0f}, {3.0f, 0.4f, 1.0f}).size(), 2u);
+}
+
+// Bodies below a falling body: a simulated one keeps its own pose even when its body was made
+// first (and so is written first), a kinematic one with a trigger goes where its parent takes it.
+TEST_F(PhysicsBody, BodiesBelowAFallingBodyKeepOrFollowTheirPlace) {
+  Ground();
+  GameObject* parent = Box("Parent", {0.0f, 5.0f, 0.0f});
+  GameObject* child = Box("Child", {4.0f, 8.0f, 0.0f}, Vector3(1.0f), parent->transform());
+  Rigidbody* childBody = child->AddComponent<Rigidbody>();
+  parent->AddComponent<Rigidbody>();
+  GameObject* rider = GameObject::Create("Rider");
+  rider->transform()->SetParent(parent->transform(), false);
+  rider->transform()->SetLocalPosition({-4.0f, 0.0f, 0.0f});
+  rider->AddComponent<Rigidbody>()->SetIsKinematic(true);
+  auto* sensor = rider->AddComponent<SphereCollider>();
+  sensor->SetIsTrigger(true);
+  Steps(30);  // both falling
+  EXPECT_NEAR(glm::distance(child->transform()->position(), childBody->position()), 0.0f, 1e-4f);
+  Steps(120);
+  EXPECT_NEAR(child->transform()->position().y, 0.5f, 0.05f);
+  const Vector3 riderAt = rider->transform()->position();
+  EXPECT_NEAR(riderAt.y, 0.5f, 0.05f);
+  const std::vector<Collider*> found = Physics::OverlapSphere(riderAt, 0.1f);
+  EXPECT_NE(std::find(found.begin(), found.end(), sensor), found.end());
 }
 
 TEST_F(PhysicsBody, ReparentingColliderUnderBodyMovesItIntoThatBody) {
