@@ -71,11 +71,14 @@ class TaskState : public std::enable_shared_from_this<TaskState<T>> {
     return error_;
   }
 
+  // The outcome and done_ are set in one critical section, so of two racing completers
+  // exactly one wins and nobody sees an outcome before the task reads as done.
   bool TrySetValue(Stored<T> value) {
     {
       std::lock_guard lock(mutex_);
       if (done_) return false;
       value_.emplace(std::move(value));
+      done_ = true;
     }
     Complete();
     return true;
@@ -85,6 +88,7 @@ class TaskState : public std::enable_shared_from_this<TaskState<T>> {
       std::lock_guard lock(mutex_);
       if (done_) return false;
       error_ = std::move(error);
+      done_ = true;
     }
     Complete();
     return true;
@@ -124,11 +128,11 @@ class TaskState : public std::enable_shared_from_this<TaskState<T>> {
   }
 
  private:
+  // Hands the continuations registered before completion to the main thread.
   void Complete() {
     std::vector<std::function<void()>> continuations;
     {
       std::lock_guard lock(mutex_);
-      done_ = true;
       if (!continuations_.empty()) observed_ = true;
       continuations.swap(continuations_);
     }
@@ -245,9 +249,13 @@ class Task {
       auto s = state;
       detail::WaitForCondition(routine, [s] { return s->IsCompleted(); });
     }
+    // A copy: the task is a shared handle, so others may still read or await its value.
+    // Only a value that cannot be copied is moved out (such a task has one reader).
     decltype(auto) await_resume() const {
       if constexpr (std::is_void_v<T>) {
         state->Value();
+      } else if constexpr (std::is_copy_constructible_v<detail::Stored<T>>) {
+        return detail::Stored<T>(state->Value());
       } else {
         return std::move(state->Value());
       }

@@ -1,6 +1,7 @@
 // Tasks: completion, continuations on the main thread, errors, routines awaiting tasks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "EngineTestSupport.h"
@@ -42,6 +43,34 @@ TEST_F(Tasks, CompletionOnAnotherThreadContinuesOnTheMainThread) {
   ASSERT_TRUE(length.IsCompleted());
   EXPECT_EQ(length.Result(), 5u);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A task is a shared handle: every awaiter, and Result() afterwards, read the same value.
+TEST_F(Tasks, SeveralAwaitersEachGetTheValue) {
+  Engine::TaskCompletionSource<std::string> source;
+  auto length = [](Engine::Task<std::string> t) -> Engine::Task<std::size_t> {
+    const std::string text = co_await t;
+    co_return text.size();
+  };
+  Engine::Task<std::size_t> first = length(source.GetTask());
+  Engine::Task<std::size_t> second = length(source.GetTask());
+  source.SetResult("shared value");
+  EXPECT_EQ(first.Result(), 12u);
+  EXPECT_EQ(second.Result(), 12u);
+  EXPECT_EQ(source.GetTask().Result(), "shared value");
+}
+
+// Completers racing on other threads: exactly one of them wins.
+TEST_F(Tasks, OneOfTwoRacingCompletersWins) {
+  for (int i = 0; i < 2000; ++i) {
+    Engine::TaskCompletionSource<int> source;
+    std::atomic<int> winners{0};
+    std::thread a([&] { winners += source.TrySetResult(1) ? 1 : 0; });
+    std::thread b([&] { winners += source.TrySetResult(2) ? 1 : 0; });
+    a.join();
+    b.join();
+    ASSERT_EQ(winners.load(), 1) << i;
+  }
 }
 
 TEST_F(Tasks, ErrorsTravelToTheAwaiter) {
