@@ -31,6 +31,10 @@ Routine RoutineScheduler::Start(Routine routine, Component* owner) {
     Debug::LogError("Routine '" + state->name + "' was started twice; a routine runs once.");
     return routine;
   }
+  if (owner && owner->isBeingDestroyed()) {
+    Debug::LogError("Coroutine couldn't be started because '" + owner->name() + "' is being destroyed.", owner);
+    return routine;
+  }
   if (owner && !owner->gameObject()->activeInHierarchy()) {
     Debug::LogError("Coroutine couldn't be started because the game object '" + owner->name() + "' is inactive!",
                     owner);

@@ -20,6 +20,8 @@ void Component::SetName(std::string name) {
   if (gameObject_) gameObject_->SetName(std::move(name));
 }
 
+bool Component::isBeingDestroyed() const { return destroying_ || (gameObject_ && gameObject_->destroying_); }
+
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   if (!gameObject_) {

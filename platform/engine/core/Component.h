@@ -55,6 +55,8 @@ class Component : public Object {
   // Enabled, on an object active in the hierarchy, and awake.
   bool isActiveAndEnabled() const { return active_; }
   detail::ComponentFamily family() const { return family_; }
+  // Its destruction, or its object's, has begun: it is never enabled or started again.
+  bool isBeingDestroyed() const;
 
   template <class T>
   T* GetComponent() const;
@@ -108,6 +110,7 @@ class Component : public Object {
   bool active_ = false;  // OnEnable has run and OnDisable has not
   bool started_ = false;
   bool startQueued_ = false;
+  bool destroying_ = false;  // its destruction has begun (OnDisable / OnDestroy may be running)
   std::int32_t hookIndex_[3] = {-1, -1, -1};
   std::vector<std::shared_ptr<detail::RoutineState>> routines_;
 };

@@ -129,6 +129,7 @@ class GameObject final : public Object {
  private:
   friend class World;
   friend class Transform;
+  friend class Component;
 
   void Attach(std::unique_ptr<Component> component, std::uint32_t hooks);
   template <class F>

@@ -123,6 +123,8 @@ void World::Activate(Component& c) {
     pendingAwake_.push_back(&c);
     return;
   }
+  // Nothing being destroyed joins the hook lists again: it would be freed while listed.
+  if (c.isBeingDestroyed()) return;
   Ref<Component> alive(&c);
   if (!c.awake_) {
     c.awake_ = true;
@@ -382,6 +384,7 @@ void World::DestroyObjectNow(GameObject& object) {
 void World::DestroyComponentNow(Component& component) {
   GameObject& go = *component.gameObject();
   Ref<Component> alive(&component);
+  component.destroying_ = true;
   Deactivate(component);
   runtime_.routines().StopAllOf(component);
   if (alive && component.awake_) Invoke(component, &Component::OnDestroy);

@@ -169,6 +169,49 @@ TEST_F(Lifecycle, DestroyingAComponentKeepsItsObject) {
   EXPECT_TRUE(go->IsAlive());
 }
 
+// What a component's OnDisable / OnDestroy does to its dying object, or to itself, brings
+// nothing back to life: no re-enabled sibling, added component or started routine of the dying
+// object runs; a dying component alone leaves its living siblings free to run.
+TEST_F(Lifecycle, NothingBeingDestroyedIsEnabledOrStartedAgain) {
+  struct Reviver : Engine::Component {
+    explicit Reviver(Log& l) : log(l) {}
+    void OnDisable() override {
+      if (Recorder* sibling = GetComponent<Recorder>()) sibling->SetEnabled(true);
+    }
+    void OnDestroy() override {
+      gameObject()->AddComponent<Recorder>(log);
+      StartCoroutine(Tick());
+    }
+    Engine::Routine Tick() {
+      for (;;) {
+        log.push_back("tick");
+        co_await Engine::NextFrame();
+      }
+    }
+    Log& log;
+  };
+  for (const bool wholeObject : {true, false}) {
+    auto* go = Make("d");
+    go->GetComponent<Recorder>()->SetEnabled(false);
+    auto* reviver = go->AddComponent<Reviver>(log);
+    Frame();
+    Take();
+    Engine::ScopedLogCapture capture;
+    if (wholeObject)
+      Engine::Object::DestroyImmediate(go);
+    else
+      Engine::Object::DestroyImmediate(reviver);
+    Frames(2);
+    for (const std::string& line : Take()) {
+      EXPECT_NE(line, "tick");
+      if (wholeObject) {
+        EXPECT_EQ(line.find("Update"), std::string::npos) << line;
+      }
+    }
+    EXPECT_TRUE(capture->Contains(Engine::LogType::Error, "is being destroyed"));
+  }
+}
+
 TEST_F(Lifecycle, ExceptionInAHookIsLoggedAndTheFrameGoesOn) {
   struct Thrower : Engine::Component {
     void Update() override { throw std::runtime_error("boom in update"); }
