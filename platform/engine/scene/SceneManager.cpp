@@ -111,29 +111,21 @@ std::shared_ptr<AsyncOperation> SceneSystem::LoadSceneAsync(std::string_view nam
 }
 
 void SceneSystem::UpdateAsyncLoads() {
-  bool activatedOne = false;
-  for (auto it = loads_.begin(); it != loads_.end();) {
-    AsyncOperation& op = **it;
-    if (!op.prepared_) {
-      op.progress_ = kPreparedProgress * op.preparedShare_.load();
-      ++it;
-      continue;
-    }
-    op.progress_ = kPreparedProgress;
-    // Loads activate in the order they were started, one per frame.
-    if (!op.allowSceneActivation_ || activatedOne || it != loads_.begin()) {
-      ++it;
-      continue;
-    }
-    if (op.worker_.joinable()) op.worker_.join();
-    auto keep = *it;
-    it = loads_.erase(it);
-    activatedOne = true;
-    LoadNow(op.sceneName_);
-    op.progress_ = 1.0f;
-    op.done_ = true;
-    op.completed(op);
+  for (const auto& load : loads_) {
+    AsyncOperation& op = *load;
+    op.progress_ = op.prepared_ ? kPreparedProgress : kPreparedProgress * op.preparedShare_.load();
   }
+  // Loads activate in the order they were started, one per frame. The activation runs scene
+  // code that may start further loads, so the list is left before it begins.
+  if (loads_.empty()) return;
+  const std::shared_ptr<AsyncOperation> op = loads_.front();
+  if (!op->prepared_ || !op->allowSceneActivation_) return;
+  if (op->worker_.joinable()) op->worker_.join();
+  loads_.erase(loads_.begin());
+  LoadNow(op->sceneName_);
+  op->progress_ = 1.0f;
+  op->done_ = true;
+  op->completed(*op);
 }
 
 void SceneSystem::UnloadAllForSingleLoad() {

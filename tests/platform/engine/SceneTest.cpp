@@ -91,6 +91,23 @@ TEST_F(Scenes, BackgroundLoadStopsAtNinetyPercentUntilAllowed) {
   EXPECT_NE(Engine::GameObject::Find("game"), nullptr);
 }
 
+// A scene whose building starts more background loads: they queue behind, one a frame.
+TEST_F(Scenes, LoadsStartedWhileAnotherActivatesFollowInOrder) {
+  std::vector<std::string> built;
+  for (const char* name : {"Second", "Third"})
+    Engine::SceneManager::RegisterScene(name, [&built, name](Engine::Scene&) { built.push_back(name); });
+  Engine::SceneManager::RegisterScene("First", [&built](Engine::Scene&) {
+    built.push_back("First");
+    Engine::SceneManager::LoadSceneAsync("Second");
+    Engine::SceneManager::LoadSceneAsync("Third");
+  });
+  runtime.Boot("Menu");
+  auto first = Engine::SceneManager::LoadSceneAsync("First");
+  for (int i = 0; i < 20 && built.size() < 3; ++i) Frame();
+  EXPECT_TRUE(first->isDone());
+  EXPECT_EQ(built, (std::vector<std::string>{"First", "Second", "Third"}));
+}
+
 // The loading-bar pattern: the routine that drives the load dies with the scene it replaces.
 TEST_F(Scenes, LoadingRoutineFillsToNinetyAndAllowsActivationInThatFrame) {
   struct Loader : Engine::Component {
