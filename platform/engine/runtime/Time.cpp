@@ -22,7 +22,10 @@ float Time::time() {
   const TimeState& t = Now();
   return static_cast<float>(t.inFixedStep ? t.fixedTime : t.time);
 }
-double Time::timeAsDouble() { return Now().time; }
+double Time::timeAsDouble() {
+  const TimeState& t = Now();
+  return t.inFixedStep ? t.fixedTime : t.time;
+}
 float Time::unscaledTime() { return static_cast<float>(Now().unscaledTime); }
 float Time::realtimeSinceStartup() { return static_cast<float>(realtimeSinceStartupAsDouble()); }
 double Time::realtimeSinceStartupAsDouble() { return Runtime::Current().RealtimeNow(); }

@@ -275,13 +275,21 @@ TEST_F(Lifecycle, FixedStepsFollowGameTimeWithACapPerFrame) {
   struct Physics : Engine::Component {
     int steps = 0;
     float seenDelta = 0.0f;
+    float seenTime = 0.0f;
+    double seenTimeAsDouble = 0.0;
     void FixedUpdate() override {
       ++steps;
       seenDelta = Engine::Time::deltaTime();
+      seenTime = Engine::Time::time();
+      seenTimeAsDouble = Engine::Time::timeAsDouble();
     }
   };
   auto* p = Engine::GameObject::Create("p")->AddComponent<Physics>();
-  Frames(60);  // one second in sixtieths: fifty steps of 0.02 s
+  Frames(59);
+  // Both clocks read the fixed step's time inside it (0.98 s; the frame's is 59/60 s).
+  EXPECT_NEAR(p->seenTimeAsDouble, 0.98, 1e-6);
+  EXPECT_FLOAT_EQ(static_cast<float>(p->seenTimeAsDouble), p->seenTime);
+  Frame();  // one second in sixtieths: fifty steps of 0.02 s
   EXPECT_EQ(p->steps, 50);
   EXPECT_FLOAT_EQ(p->seenDelta, 0.02f);
   p->steps = 0;
