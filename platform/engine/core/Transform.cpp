@@ -40,10 +40,8 @@ void Transform::SetRotation(const Quaternion& q) {
 Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
 void Transform::Touch() {
-  World& world = gameObject()->world_;
-  world.NoteTransformChange();
   ++changeCount_;
-  if (watched_ && !reported_) world.ReportChange(*this);
+  if (watched_ && !reported_) gameObject()->world_.ReportChange(*this);
   for (Transform* child : children_) child->Touch();
 }
 
@@ -112,8 +110,7 @@ void Transform::Rotate(const Vector3& axis, float degrees, Space relativeTo) {
 
 void Transform::RotateAround(const Vector3& point, const Vector3& axis, float degrees) {
   const Quaternion delta = AngleAxis(degrees, axis);
-  SetPosition(point + delta * (position() - point));
-  SetRotation(delta * rotation());
+  SetPositionAndRotation(point + delta * (position() - point), delta * rotation());
 }
 
 void Transform::Translate(const Vector3& offset, Space relativeTo) {

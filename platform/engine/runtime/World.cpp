@@ -223,8 +223,9 @@ void World::SetParent(Transform& child, Transform* parent, bool worldPositionSta
   }
 
   if (worldPositionStays) {
-    child.SetPosition(worldPosition);
-    child.SetRotation(worldRotation);
+    // Set directly: the one Touch below reports the whole change.
+    child.localPosition_ = parent ? parent->InverseTransformPoint(worldPosition) : worldPosition;
+    child.localRotation_ = parent ? glm::normalize(glm::inverse(parent->rotation()) * worldRotation) : worldRotation;
     child.localScale_ = parent ? SafeDivide(worldScale, parent->lossyScale()) : worldScale;
   }
   child.Touch();

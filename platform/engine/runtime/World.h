@@ -66,10 +66,6 @@ class World {
     return out;
   }
   std::size_t objectCount() const { return objects_.size(); }
-  // Grows whenever any transform changes; lets observers skip scanning their transforms when
-  // nothing moved at all.
-  std::uint64_t transformChangeCount() const { return transformChanges_; }
-  void NoteTransformChange() { ++transformChanges_; }
   // Grows whenever a component that overrides a contact hook is added or destroyed, so the
   // physics can keep what it learnt of objects' contact hooks while this stays put.
   std::uint64_t contactHooksChangeCount() const { return contactHooksChanges_; }
@@ -135,7 +131,6 @@ class World {
   std::vector<PendingDestroy> pendingDestroys_;
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Component>> componentGraveyard_;
-  std::uint64_t transformChanges_ = 0;
   std::uint64_t contactHooksChanges_ = 0;
   std::uint64_t layerChanges_ = 0;
   std::vector<Transform*> changedTransforms_;
