@@ -1,4 +1,4 @@
-// FreeType glyph atlas and label layout.
+// Font files by name, the FreeType glyph atlas and label layout.
 #include "render/Font.h"
 
 #include <ft2build.h>
@@ -6,10 +6,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "engine/runtime/Application.h"
 #include "render/Render.h"
 
 namespace Engine::Render {
+
+std::string FindFontFile(const std::string& name) {
+  const std::filesystem::path data(Application::dataPath());
+  const std::filesystem::path fallback(COPTER_ASSETS_DIR);
+  for (const auto& folder : {data / "Fonts", fallback / "Fonts"}) {
+    if (!name.empty()) {
+      for (const char* ext : {".ttf", ".otf"}) {
+        const auto candidate = folder / (name + ext);
+        if (std::filesystem::exists(candidate)) return candidate.string();
+      }
+    }
+    if (std::filesystem::exists(folder / "DejaVuSans.ttf")) return (folder / "DejaVuSans.ttf").string();
+  }
+  throw RenderError("no font file; expected " + (fallback / "Fonts" / "DejaVuSans.ttf").string());
+}
 
 struct Font::FreeType {
   FT_Library library = nullptr;

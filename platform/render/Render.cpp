@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include "engine/input/InputSystem.h"
 #include "engine/log/Debug.h"
@@ -24,12 +23,6 @@ struct RenderHost::Impl {
   Impl(Runtime& r, RenderOptions o) : runtime(r), options(std::move(o)) {}
 
   void Frame();
-  std::string OverlayFont() const {
-    for (const std::filesystem::path& folder : {std::filesystem::path(Application::dataPath()), std::filesystem::path(COPTER_ASSETS_DIR)})
-      if (std::filesystem::exists(folder / "Fonts" / "DejaVuSans.ttf")) return (folder / "Fonts" / "DejaVuSans.ttf").string();
-    throw RenderError("immediate-mode overlay: no Fonts/DejaVuSans.ttf in the data folder");
-  }
-
   Runtime& runtime;
   RenderOptions options;
   // Declared in the order they are built; GL objects go before the context that owns them.
@@ -48,7 +41,7 @@ void RenderHost::Impl::Frame() {
   const int height = Screen::height();
   renderer->Draw(width, height);
   if (const auto* gui = runtime.FindSubsystem<UI::ImmediateGui>(); gui && !gui->lastFrame().items().empty()) {
-    if (!overlay) overlay = std::make_unique<ImGuiLayer>(OverlayFont());
+    if (!overlay) overlay = std::make_unique<ImGuiLayer>(FindFontFile(""));
     glBindFramebuffer(GL_FRAMEBUFFER, renderer->frame().framebuffer.get());
     renderer->CountDrawCalls(overlay->Draw(gui->lastFrame(), width, height, runtime.time().unscaledDeltaTime));
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/runtime/EnabledList.h"
 #include "engine/runtime/Time.h"
 
 namespace Engine {
@@ -30,10 +31,14 @@ void ParticleSystem::Stop(bool withChildren) {
 }
 
 void ParticleSystem::OnEnable() {
+  EnabledList<ParticleSystem>::Enabled(*this);
   if (playOnAwake) Play(false);
 }
 
-void ParticleSystem::OnDisable() { playing_ = false; }
+void ParticleSystem::OnDisable() {
+  playing_ = false;
+  EnabledList<ParticleSystem>::Disabled(*this);
+}
 
 void ParticleSystem::Update() {
   if (!playing_) return;

@@ -8,6 +8,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/runtime/Application.h"
+#include "engine/runtime/EnabledList.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 
@@ -18,6 +19,24 @@ void Canvas::Awake() {
   Runtime::Current().Subsystem<EventSystem>();  // clicks on this canvas need it
 }
 
+void Canvas::OnEnable() { EnabledList<Canvas>::Enabled(*this); }
+void Canvas::OnDisable() { EnabledList<Canvas>::Disabled(*this); }
+
+bool Canvas::underAnotherCanvas() const {
+  const Transform* parent = transform()->parent();
+  return parent && parent->gameObject()->GetComponentInParent<Canvas>();
+}
+
+bool Canvas::isRootCanvas() const { return enabled() && !underAnotherCanvas(); }
+
+std::vector<Canvas*> Canvas::RootCanvases() {
+  std::vector<Canvas*> roots;
+  for (Canvas* canvas : EnabledList<Canvas>::Of(Runtime::Current()))
+    if (canvas->isRootCanvas()) roots.push_back(canvas);
+  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return roots;
+}
+
 RectTransform& Canvas::rectTransform() {
   if (RectTransform* rect = GetComponent<RectTransform>()) return *rect;
   return *gameObject()->AddComponent<RectTransform>();
@@ -26,8 +45,7 @@ RectTransform& Canvas::rectTransform() {
 void Canvas::Refresh() {
   if (!isScreenSpace() || refreshing_) return;
   // A canvas nested in another is laid out by its parent like any element.
-  if (const Transform* parent = transform()->parent(); parent && parent->gameObject()->GetComponentInParent<Canvas>())
-    return;
+  if (underAnotherCanvas()) return;
   const float scale = scaleFactor > 0.0f ? scaleFactor : 1.0f;
   const Vector2 screen{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
   Transform& t = *transform();

@@ -6,6 +6,8 @@
 // seen through worldCamera (or the main camera).
 #pragma once
 
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/math/Math.h"
@@ -30,6 +32,8 @@ class Canvas final : public Component {
   int sortingOrder = 0;  // canvases with higher orders are drawn (and hit) on top
 
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
   RectTransform& rectTransform();
   // Brings the canvas's transform and size up to date with the screen and scaleFactor,
@@ -38,8 +42,14 @@ class Canvas final : public Component {
   // A world point of this canvas's tree on the screen, in pixels from the bottom-left.
   Vector2 WorldToScreen(const Vector3& world) const;
   bool isScreenSpace() const { return renderMode != RenderMode::WorldSpace; }
+  // Enabled and under no other canvas: it is drawn and hit on its own.
+  bool isRootCanvas() const;
+  // The root canvases of the running runtime, lowest sortingOrder first (ties in the order
+  // they were enabled).
+  static std::vector<Canvas*> RootCanvases();
 
  private:
+  bool underAnotherCanvas() const;
   Vector2 laidOutSize_{-1.0f};
   bool refreshing_ = false;
 };

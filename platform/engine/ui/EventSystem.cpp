@@ -46,13 +46,10 @@ EventSystem::~EventSystem() { runtime_.RemoveFrameHandler(handler_); }
 EventSystem& EventSystem::Current() { return Runtime::Current().Subsystem<EventSystem>(); }
 
 GameObject* EventSystem::RaycastTarget(const Vector2& screenPoint) {
-  std::vector<Canvas*> roots;
-  for (Canvas* canvas : Runtime::Current().world().FindObjectsOfType<Canvas>()) {
-    const Transform* parent = canvas->transform()->parent();
-    if (canvas->enabled() && !(parent && parent->gameObject()->GetComponentInParent<Canvas>())) roots.push_back(canvas);
-  }
-  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) { return a->sortingOrder > b->sortingOrder; });
-  for (const Canvas* canvas : roots) {
+  // Topmost first: the reverse of the drawing order.
+  const std::vector<Canvas*> roots = Canvas::RootCanvases();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    const Canvas* canvas = *it;
     GameObject* top = nullptr;
     Walk(*canvas->gameObject(), screenPoint, top);
     if (top) return top;

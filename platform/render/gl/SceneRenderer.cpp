@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <numbers>
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Debug.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/runtime/EnabledList.h"
 #include "engine/runtime/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -119,33 +119,6 @@ Matrix4x4 Ortho(float width, float height) {
   return m;
 }
 
-bool IsRootCanvas(const UI::Canvas& canvas) {
-  const Transform* parent = canvas.transform()->parent();
-  return canvas.enabled() && !(parent && parent->gameObject()->GetComponentInParent<UI::Canvas>());
-}
-
-std::vector<UI::Canvas*> RootCanvases(World& world) {
-  std::vector<UI::Canvas*> roots;
-  for (UI::Canvas* canvas : world.FindObjectsOfType<UI::Canvas>())
-    if (IsRootCanvas(*canvas)) roots.push_back(canvas);
-  std::stable_sort(roots.begin(), roots.end(), [](const UI::Canvas* a, const UI::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return roots;
-}
-
-std::string FontFile(const std::string& name) {
-  const std::filesystem::path data(Application::dataPath());
-  const std::filesystem::path fallback(COPTER_ASSETS_DIR);
-  for (const auto& folder : {data / "Fonts", fallback / "Fonts"}) {
-    if (!name.empty()) {
-      for (const char* ext : {".ttf", ".otf"}) {
-        const auto candidate = folder / (name + ext);
-        if (std::filesystem::exists(candidate)) return candidate.string();
-      }
-    }
-    if (std::filesystem::exists(folder / "DejaVuSans.ttf")) return (folder / "DejaVuSans.ttf").string();
-  }
-  throw RenderError("text: no font file; expected " + (fallback / "Fonts" / "DejaVuSans.ttf").string());
-}
 
 }  // namespace
 
@@ -243,7 +216,7 @@ void SceneRenderer::Draw(int width, int height) {
   if (frame_.width != width || frame_.height != height) frame_ = Gl::MakeRenderTarget(width, height);
 
   CollectInstances();
-  canvases_ = RootCanvases(runtime_.world());
+  canvases_ = UI::Canvas::RootCanvases();
   SimulateParticles(runtime_.time().deltaTime);
 
   std::vector<Camera*> cameras = Camera::allCameras();
@@ -342,8 +315,7 @@ void SceneRenderer::SimulateParticles(float deltaTime) {
     return static_cast<float>(randomState_ & 0xFFFFFF) / static_cast<float>(0x1000000);
   };
   for (auto& [system, emitter] : emitters_) emitter.seen = false;
-  for (ParticleSystem* system : runtime_.world().FindObjectsOfType<ParticleSystem>()) {
-    if (!system->enabled()) continue;
+  for (ParticleSystem* system : EnabledList<ParticleSystem>::Of(runtime_)) {
     Emitter& emitter = emitters_[system];
     emitter.seen = true;
     for (Particle& p : emitter.particles) {
@@ -520,9 +492,12 @@ GLuint SceneRenderer::TextureFor(const std::string& sprite) {
 }
 
 Font& SceneRenderer::FontFor(const std::string& name) {
-  const std::string file = FontFile(name);
+  // By name first: finding the file looks at the disk, which is not for every label every frame.
+  if (auto known = fontsByName_.find(name); known != fontsByName_.end()) return *known->second;
+  const std::string file = FindFontFile(name);
   auto it = fonts_.find(file);
   if (it == fonts_.end()) it = fonts_.emplace(file, std::make_unique<Font>(file)).first;
+  fontsByName_.emplace(name, it->second.get());
   return *it->second;
 }
 

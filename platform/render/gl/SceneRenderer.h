@@ -109,7 +109,8 @@ class SceneRenderer {
   Gl::Texture particleDisc_;
   std::map<std::string, Gl::RenderTarget> renderTextures_;
   std::map<std::string, NamedTexture> namedTextures_;
-  std::map<std::string, std::unique_ptr<Font>> fonts_;
+  std::map<std::string, std::unique_ptr<Font>> fonts_;  // by file
+  std::map<std::string, Font*> fontsByName_;
   struct FontTextureEntry {
     Gl::Texture texture;
     int version = -1;
