@@ -21,6 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // How often the worker looks at cancellations and stalls while nothing else wakes it.
 constexpr int kPollMilliseconds = 20;
+constexpr int kIdlePollMilliseconds = 60'000;
 
 struct EasyDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -221,7 +222,14 @@ class HttpClient::Worker {
         if (StatePtr s = Find(message->easy_handle)) Finish(s, message->data.result);
       }
       CheckCancelsAndStalls();
-      curl_multi_poll(multi_.get(), nullptr, 0, kPollMilliseconds, nullptr);
+      bool idle = false;
+      {
+        std::lock_guard lock(mutex_);
+        idle = active_.empty() && pending_.empty();
+      }
+      // Busy, it looks at cancels and stalls every few milliseconds; idle, it sleeps until a
+      // transfer comes or the client goes (both wake it).
+      curl_multi_poll(multi_.get(), nullptr, 0, idle ? kIdlePollMilliseconds : kPollMilliseconds, nullptr);
     }
     // Shutting down: whatever is left ends as cancelled.
     std::vector<StatePtr> left;
