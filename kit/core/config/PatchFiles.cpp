@@ -1,4 +1,4 @@
-// Reading, atomically replacing and removing the stored patch files.
+// The stored patch files: read and removed through the file utility, replaced as a set.
 #include "kit/core/config/PatchFiles.h"
 
 #include <fcntl.h>
@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "engine/runtime/Application.h"
+#include "kit/core/files/FileUtility.h"
 #include "kit/core/logger/Log.h"
 
 namespace Tamrel::Config {
@@ -50,70 +49,98 @@ fs::path TemporaryOf(const fs::path& path) {
 }  // namespace
 
 fs::path PatchFiles::PathOf(std::string_view name) {
-  const std::string& folder = ::Engine::Application::persistentDataPath();
-  if (folder.empty()) return {};
-  return fs::path(folder) / fs::path(std::string(name)).filename();
+  if (::Engine::Application::persistentDataPath().empty()) return {};
+  return Utility::FileUtility::GetGlobalPathToFile(fs::path(std::string(name)).filename().string(),
+                                                  Utility::TargetDirectory::PersistentDataPath);
 }
 
 bool PatchFiles::Exists(std::string_view name) {
-  const fs::path path = PathOf(name);
-  std::error_code error;
-  return !path.empty() && fs::is_regular_file(path, error);
+  return !PathOf(name).empty() && Utility::FileUtility::FileExists(std::string(name), Utility::TargetDirectory::PersistentDataPath);
 }
 
 std::optional<std::string> PatchFiles::Read(std::string_view name) {
-  const fs::path path = PathOf(name);
-  if (path.empty()) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(contents).str();
+  if (PathOf(name).empty()) return std::nullopt;
+  try {
+    return Utility::FileUtility::ReadTextFile(std::string(name), Utility::TargetDirectory::PersistentDataPath);
+  } catch (const std::exception& error) {
+    Log::ErrorFormat("Cannot read {0}: {1}", name, error.what());
+    return std::nullopt;
+  }
 }
 
 bool PatchFiles::WriteAll(const std::vector<std::pair<std::string_view, std::string_view>>& files) {
-  std::vector<std::pair<fs::path, fs::path>> written;  // temporary, final
-  const auto discard = [&] {
+  struct File {
+    fs::path temporary, final, backup;
+    bool hadOld = false, replaced = false;
+  };
+  std::vector<File> written;
+  // Puts back every file already replaced and drops the temporaries and backups.
+  const auto undo = [&] {
     std::error_code ignored;
-    for (const auto& [temporary, final] : written) fs::remove(temporary, ignored);
+    for (const File& f : written) {
+      if (f.replaced) {
+        if (f.hadOld)
+          fs::rename(f.backup, f.final, ignored);
+        else
+          fs::remove(f.final, ignored);
+      }
+      fs::remove(f.temporary, ignored);
+      fs::remove(f.backup, ignored);
+    }
   };
   for (const auto& [name, contents] : files) {
     const fs::path path = PathOf(name);
     if (path.empty()) {
       Log::ErrorFormat("Cannot store {0}: the persistent data folder is not known", name);
-      discard();
+      undo();
       return false;
     }
     std::error_code folderError;
     fs::create_directories(path.parent_path(), folderError);
-    const fs::path temporary = TemporaryOf(path);
-    written.emplace_back(temporary, path);
-    if (const auto failure = WriteDurably(temporary, contents)) {
+    written.push_back({TemporaryOf(path), path, fs::path(path).concat(".old"), false, false});
+    if (const auto failure = WriteDurably(written.back().temporary, contents)) {
       Log::ErrorFormat("Cannot store {0}: {1}. The stored patch was kept as it was.", name, *failure);
-      discard();
+      undo();
       return false;
     }
   }
-  // Every temporary file is complete; only now replace the old files.
-  for (const auto& [temporary, final] : written) {
-    std::error_code error;
-    fs::rename(temporary, final, error);
+  // Every temporary file is complete. The old files stay reachable through a second link
+  // until all are replaced, so a failure part-way puts every one of them back.
+  for (File& f : written) {
+    std::error_code ignored, error;
+    fs::remove(f.backup, ignored);
+    f.hadOld = fs::is_regular_file(f.final, ignored);
+    if (f.hadOld) fs::create_hard_link(f.final, f.backup, error);
     if (error) {
-      Log::ErrorFormat("Cannot replace {0}: {1}", final.filename().string(), error.message());
-      discard();
+      Log::ErrorFormat("Cannot store {0}: {1}. The stored patch was kept as it was.", f.final.filename().string(),
+                       error.message());
+      undo();
       return false;
     }
   }
+  for (File& f : written) {
+    std::error_code error;
+    fs::rename(f.temporary, f.final, error);
+    if (error) {
+      Log::ErrorFormat("Cannot replace {0}: {1}. The stored patch was kept as it was.", f.final.filename().string(),
+                       error.message());
+      undo();
+      return false;
+    }
+    f.replaced = true;
+  }
+  std::error_code ignored;
+  for (const File& f : written) fs::remove(f.backup, ignored);
   return true;
 }
 
 void PatchFiles::Remove(std::string_view name) {
-  const fs::path path = PathOf(name);
-  if (path.empty()) return;
-  std::error_code error;
-  fs::remove(path, error);
-  if (error) Log::ErrorFormat("Cannot delete {0}: {1}", name, error.message());
+  if (PathOf(name).empty()) return;
+  try {
+    Utility::FileUtility::DeleteFile(std::string(name), Utility::TargetDirectory::PersistentDataPath);
+  } catch (const std::exception& error) {
+    Log::ErrorFormat("Cannot delete {0}: {1}", name, error.what());
+  }
 }
 
 }  // namespace Tamrel::Config

@@ -1,5 +1,6 @@
-// The stored remote patch files in the persistent data folder. Writes go to a temporary file
-// that is flushed to disk and then renamed over the old one, so a crash never leaves half a file.
+// The stored remote patch files in the persistent data folder, read and removed through the
+// kit's file utility. Writes go to temporary files flushed to disk and then renamed over the old
+// ones, so a crash never leaves half a file, and a failure part-way puts the old files back.
 #pragma once
 
 #include <filesystem>

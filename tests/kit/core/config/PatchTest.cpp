@@ -154,6 +154,20 @@ TEST_F(PatchTest, StoredFilesAreReplacedWholeOrNotAtAll) {
   Load();
   EXPECT_EQ(Live("ads/x"), "B") << "the last stored patch is what the next start sees";
   EXPECT_EQ(Live("ads/y"), "shipped-y");
+
+  // Both temporaries are written but the patch file cannot be replaced (a folder stands in its
+  // place): the counter-patch, already replaced, is put back.
+  fs::remove(Persistent(ConfigTools::LastPatchFileName));
+  fs::create_directories(Persistent(ConfigTools::LastPatchFileName) / "in-the-way");
+  log->Clear();
+  EXPECT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"z":"D"}})", true));
+  EXPECT_TRUE(log->Contains(LogType::Error, "Cannot replace"));
+  EXPECT_EQ(StoredCounterPatch(), counter);
+  EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::LastPatchIdKey), id);
+  for (const auto& entry : fs::directory_iterator(Persistent())) {
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    EXPECT_NE(entry.path().extension(), ".old") << entry.path();
+  }
 }
 
 TEST_F(PatchTest, MissingShippedConfigurationLeavesNodesAtDefaults) {
