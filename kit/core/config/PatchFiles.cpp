@@ -8,9 +8,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "engine/runtime/Application.h"
 #include "kit/core/files/FileUtility.h"
 #include "kit/core/logger/Log.h"
+#include "kit/core/services/ComponentHostService.h"
 
 namespace Tamrel::Config {
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ fs::path TemporaryOf(const fs::path& path) {
 }  // namespace
 
 fs::path PatchFiles::PathOf(std::string_view name) {
-  if (::Engine::Application::persistentDataPath().empty()) return {};
+  if (Engine::Application::PersistentDataPath().empty()) return {};
   return Utility::FileUtility::GetGlobalPathToFile(fs::path(std::string(name)).filename().string(),
                                                   Utility::TargetDirectory::PersistentDataPath);
 }

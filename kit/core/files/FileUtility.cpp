@@ -11,10 +11,10 @@
 #include <system_error>
 
 #include "android/AndroidJava.h"
-#include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
 #include "kit/core/Exceptions.h"
 #include "kit/core/logger/Log.h"
+#include "kit/core/services/ComponentHostService.h"
 
 namespace Tamrel::Utility {
 namespace fs = std::filesystem;
@@ -30,7 +30,7 @@ struct FileCloser {
 // The application package: the run's package path, else the data folder.
 std::string PackagePath() {
   const auto& options = ::Engine::Runtime::Current().options();
-  return options.applicationPackagePath.empty() ? ::Engine::Application::dataPath() : options.applicationPackagePath;
+  return options.applicationPackagePath.empty() ? Engine::Application::DataPath() : options.applicationPackagePath;
 }
 
 // Access denied, not found, general failure, sharing violation and a full disk are reported
@@ -168,9 +168,10 @@ std::string FileUtility::GetGlobalPathToFile(const std::string& relativeFilePath
   };
   switch (targetDirectory) {
     case TargetDirectory::Global: return relativeFilePath;
-    case TargetDirectory::DataPath: return inside(::Engine::Application::dataPath());
-    case TargetDirectory::PersistentDataPath: return inside(::Engine::Application::persistentDataPath());
-    case TargetDirectory::Cache: return inside(::Engine::Application::temporaryCachePath());
+    // The folders captured before the first scene, readable from any thread.
+    case TargetDirectory::DataPath: return inside(Engine::Application::DataPath());
+    case TargetDirectory::PersistentDataPath: return inside(Engine::Application::PersistentDataPath());
+    case TargetDirectory::Cache: return inside(Engine::Application::TemporaryCachePath());
     case TargetDirectory::StreamingAssets: return inside("jar:file://" + PackagePath() + "!/assets");
   }
   throw ArgumentOutOfRangeException("targetDirectory", "Unsupported target directory");

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "engine/runtime/Application.h"
 #include "kit/core/logger/Log.h"
+#include "kit/core/services/ComponentHostService.h"
 
 namespace Tamrel::Utility {
 namespace {
@@ -24,7 +24,7 @@ DefaultFontState& State() {
   return state;
 }
 
-std::string PackagedFontPath() { return ::Engine::Application::dataPath() + "/Fonts/DejaVuSans.ttf"; }
+std::string PackagedFontPath() { return Engine::Application::DataPath() + "/Fonts/DejaVuSans.ttf"; }
 
 std::string Utf8Of(char32_t unit) {
   std::string out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
+#include "kit/core/services/ComponentHostService.h"
 #include "kit/core/utility/FontUtility.h"
 
 namespace {
@@ -12,7 +13,10 @@ using Tamrel::Utility::FontUtility;
 
 class FontUtilityFixture : public EngineTest::EngineFixture {
  protected:
-  void SetUp() override { FontUtility::SetDefaultFont(nullptr); }
+  void SetUp() override {
+    Tamrel::Engine::Application::CacheRuntimeValues();  // as the start-up hook does
+    FontUtility::SetDefaultFont(nullptr);
+  }
   void TearDown() override { FontUtility::SetDefaultFont(nullptr); }
   ::Engine::ScopedLogCapture engineLog;
 };

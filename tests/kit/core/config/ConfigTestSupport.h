@@ -13,11 +13,14 @@
 #include "engine/log/Debug.h"
 #include "engine/runtime/Application.h"
 #include "kit/core/config/ConfigTools.h"
+#include "kit/core/services/ComponentHostService.h"
 
 namespace ConfigTest {
 
 class ConfigFixture : public ::testing::Test {
  protected:
+  ConfigFixture() { Tamrel::Engine::Application::CacheRuntimeValues(); }  // as the start-up hook does
+
   static ::Engine::RunOptions Options(const std::filesystem::path& root) {
     auto options = EngineTest::TestOptions(root);
     options.dataPath = (root / "data").string();

@@ -10,6 +10,7 @@
 
 #include "EngineTestSupport.h"
 #include "engine/log/Debug.h"
+#include "kit/core/services/ComponentHostService.h"
 #include "kit/core/utility/ThreadUtility.h"
 
 namespace FilesTest {
@@ -37,6 +38,7 @@ class FilesFixture : public ::testing::Test {
 
   FilesFixture() {
     Tamrel::Utility::ThreadUtility::SetMainThreadId();
+    Tamrel::Engine::Application::CacheRuntimeValues();  // as the start-up hook does before the first scene
     runtime.AddFrameHandler(Engine::FramePhase::AfterRoutines, [] { Tamrel::Utility::ThreadUtility::InvokeAwaitingCallbacks(); });
     for (const char* sub : {"data", "persistent", "cache", "package/assets"}) std::filesystem::create_directories(root() / sub);
   }
