@@ -42,21 +42,6 @@ void CoreWebClient::DownloadFileAsync(const std::string& url, const std::string&
   download_ = std::move(transfer);
 }
 
-::Engine::Task<HttpResponse> CoreWebClient::GetAsync(const std::string& url, std::vector<::Engine::Net::HttpHeader> headers) {
-  HttpRequest request = MakeRequest(url);
-  request.headers = std::move(headers);
-  return client_.Send(std::move(request))->Completion();
-}
-
-::Engine::Task<HttpResponse> CoreWebClient::PostAsync(const std::string& url, std::string body,
-                                                      std::vector<::Engine::Net::HttpHeader> headers) {
-  HttpRequest request = MakeRequest(url);
-  request.method = ::Engine::Net::HttpMethod::Post;
-  request.body = std::move(body);
-  request.headers = std::move(headers);
-  return client_.Send(std::move(request))->Completion();
-}
-
 void CoreWebClient::CancelAsync() {
   std::lock_guard lock(mutex_);
   if (download_) download_->Cancel();
@@ -71,11 +56,6 @@ std::int32_t CoreWebClient::StatusCode() const {
   std::lock_guard lock(mutex_);
   if (!lastResponse_ || !lastResponse_->HasHttpResponse()) return 400;
   return static_cast<std::int32_t>(lastResponse_->statusCode);
-}
-
-std::optional<HttpResponse> CoreWebClient::LastResponse() const {
-  std::lock_guard lock(mutex_);
-  return lastResponse_;
 }
 
 }  // namespace Tamrel::Web

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "net/HttpClient.h"
 
@@ -27,15 +26,11 @@ class CoreWebClient {
   // progress with the percentage (0-100), completion once with the response.
   void DownloadFileAsync(const std::string& url, const std::string& path, std::function<void(int)> progressChanged,
                          std::function<void(const ::Engine::Net::HttpResponse&)> completed);
-  ::Engine::Task<::Engine::Net::HttpResponse> GetAsync(const std::string& url, std::vector<::Engine::Net::HttpHeader> headers = {});
-  ::Engine::Task<::Engine::Net::HttpResponse> PostAsync(const std::string& url, std::string body,
-                                                         std::vector<::Engine::Net::HttpHeader> headers = {});
   // Cancels the running download.
   void CancelAsync();
   bool IsBusy() const;
   // The HTTP status of the last response, or 400 when there was no HTTP response.
   std::int32_t StatusCode() const;
-  std::optional<::Engine::Net::HttpResponse> LastResponse() const;
 
  private:
   ::Engine::Net::HttpRequest MakeRequest(const std::string& url);

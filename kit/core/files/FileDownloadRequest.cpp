@@ -19,20 +19,6 @@ constexpr int kWatchdogTickMilliseconds = 500;
 constexpr const char* kDiskFullLog = "Can't start download, because disk is full";
 constexpr const char* kDiskFullError = "There is no space on the disk to download the file";
 
-struct Destination {
-  std::string path;
-  std::string refusal;
-};
-
-Destination Resolve(const std::string& path, TargetDirectory directory) {
-  if (directory == TargetDirectory::StreamingAssets) return {path, "You can't write to Streaming assets in runtime!"};
-  try {
-    return {FileUtility::GetGlobalPathToFile(path, directory), {}};
-  } catch (const ArgumentException& error) {
-    return {path, error.what()};
-  }
-}
-
 // The last segment of the URL's path, without query and fragment.
 std::string FileNameOf(const std::string& url) {
   std::string path = url.substr(0, url.find_first_of("?#"));
@@ -44,7 +30,20 @@ std::string FileNameOf(const std::string& url) {
   return path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
 }
 
-Destination FromUrl(const std::string& url, TargetDirectory directory) {
+bool IsDiskFull(const std::error_code& error) { return error.value() == ENOSPC || error.value() == EDQUOT; }
+
+}  // namespace
+
+FileDownloadRequest::Destination FileDownloadRequest::Resolve(const std::string& path, TargetDirectory directory) {
+  if (directory == TargetDirectory::StreamingAssets) return {path, "You can't write to Streaming assets in runtime!"};
+  try {
+    return {FileUtility::GetGlobalPathToFile(path, directory), {}};
+  } catch (const ArgumentException& error) {
+    return {path, error.what()};
+  }
+}
+
+FileDownloadRequest::Destination FileDownloadRequest::FromUrl(const std::string& url, TargetDirectory directory) {
   const std::string name = FileNameOf(url);
   if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
     return {name, "The URL " + url + " names no file"};
@@ -52,14 +51,10 @@ Destination FromUrl(const std::string& url, TargetDirectory directory) {
   return Resolve(name, directory);
 }
 
-bool IsDiskFull(const std::error_code& error) { return error.value() == ENOSPC || error.value() == EDQUOT; }
-
-}  // namespace
-
-FileDownloadRequest::FileDownloadRequest(std::string url, std::string path, std::string refusal, std::int32_t timeout)
+FileDownloadRequest::FileDownloadRequest(std::string url, Destination destination, std::int32_t timeout)
     : fileUrl(std::move(url)),
-      destinationPath(std::move(path)),
-      refusal_(std::move(refusal)),
+      destinationPath(std::move(destination.path)),
+      refusal_(std::move(destination.refusal)),
       dispatchEventsInMainThread_(DispatchEventsToMainThreadByDefault),
       request(timeout) {}
 
@@ -68,11 +63,11 @@ FileDownloadRequest::FileDownloadRequest(std::string url, std::string path, Targ
     : FileDownloadRequest(std::move(url), std::move(path), directory, 0) {}
 FileDownloadRequest::FileDownloadRequest(std::string url, TargetDirectory directory) : FileDownloadRequest(std::move(url), directory, 0) {}
 FileDownloadRequest::FileDownloadRequest(std::string url, std::string path, std::int32_t timeout)
-    : FileDownloadRequest(std::move(url), std::move(path), std::string(), timeout) {}
+    : FileDownloadRequest(std::move(url), Destination{std::move(path), {}}, timeout) {}
 FileDownloadRequest::FileDownloadRequest(std::string url, std::string path, TargetDirectory directory, std::int32_t timeout)
-    : FileDownloadRequest(url, Resolve(path, directory).path, Resolve(path, directory).refusal, timeout) {}
+    : FileDownloadRequest(url, Resolve(path, directory), timeout) {}
 FileDownloadRequest::FileDownloadRequest(std::string url, TargetDirectory directory, std::int32_t timeout)
-    : FileDownloadRequest(url, FromUrl(url, directory).path, FromUrl(url, directory).refusal, timeout) {}
+    : FileDownloadRequest(url, FromUrl(url, directory), timeout) {}
 
 FileDownloadRequest::~FileDownloadRequest() {
   // Events still queued for the main thread see alive_ expire with the object.

@@ -64,7 +64,15 @@ class FileDownloadRequest {
   void CancelDownload();
 
  private:
-  FileDownloadRequest(std::string fileUrl, std::string destinationPath, std::string refusal, std::int32_t timeout);
+  // A resolved destination: the path, and why it can't be used (empty when it can).
+  struct Destination {
+    std::string path;
+    std::string refusal;
+  };
+  FileDownloadRequest(std::string fileUrl, Destination destination, std::int32_t timeout);
+  static Destination Resolve(const std::string& path, Utility::TargetDirectory directory);
+  // The file named by the URL's last path segment, in `directory`.
+  static Destination FromUrl(const std::string& url, Utility::TargetDirectory directory);
   void Transfer(const std::stop_token& stop);
   void OnProgress(int percentage);
   void OnCompleted(const ::Engine::Net::HttpResponse& response);
