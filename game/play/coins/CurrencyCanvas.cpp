@@ -1,6 +1,7 @@
 // Wallet display and its count animation.
 #include "game/play/coins/CurrencyCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,16 +11,13 @@
 
 namespace {
 
-// Nearest integer, a half going to the even neighbour, kept in the 32-bit range.
-std::int32_t RoundHalfEven(float value) {
+// The shown value: rounded half to even, kept in the 32-bit range.
+std::int32_t Shown(float value) {
   if (!std::isfinite(value)) return 0;
-  double rounded = std::round(static_cast<double>(value));
-  if (std::fabs(static_cast<double>(value) - std::trunc(static_cast<double>(value))) == 0.5 &&
-      std::fmod(rounded, 2.0) != 0.0)
-    rounded -= std::copysign(1.0, static_cast<double>(value));
+  const double rounded = RoundHalfEven(static_cast<double>(value));
   constexpr double lo = std::numeric_limits<std::int32_t>::min();
   constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(rounded < lo ? lo : (rounded > hi ? hi : rounded));
+  return static_cast<std::int32_t>(std::clamp(rounded, lo, hi));
 }
 
 }  // namespace
@@ -52,5 +50,5 @@ void CurrencyCanvas::CurrencyUpdated() {
 }
 
 void CurrencyCanvas::Show(float value) {
-  if (Engine::UI::Text* label = CurrencyText) label->text = IntegerExtensions::LargeIntToString(RoundHalfEven(value));
+  if (Engine::UI::Text* label = CurrencyText) label->text = IntegerExtensions::LargeIntToString(Shown(value));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "game/play/boss/BossCubeJoint.h"
 #include "game/play/level/Level.h"
 
 class UIManager;
@@ -18,7 +19,7 @@ class Missile;
 
 namespace GameScene {
 
-inline constexpr const char* kCubeLayerName = "CubeMask";
+inline constexpr const char* kCubeLayerName = BossCubeJoint::kCubeLayerName;  // the joints look for it by name
 inline constexpr int kCubeLayer = 8;
 
 // Names layer 8 "CubeMask" when no layer has that name yet; returns its index.

@@ -179,7 +179,6 @@ SearchResult ShatterGrid::Separate() {
     const std::size_t row = i / W;
     const auto z = (i % W) * 64 + static_cast<std::size_t>(__builtin_ctzll(live_[i]));
     FloodFill(live_, mark_, row * sizeZ_ + z, touched_);
-    result.searched = true;
     break;
   }
   // Gap layer: the first x-layer without a marked cell.

@@ -12,7 +12,6 @@ namespace Orvane::Shatter {
 // Outcome of one search: the gap layer, the pieces that no longer hang on the anchor region
 // and their groups (each listed in flat order of the piece's first cell).
 struct SearchResult {
-  bool searched = false;             // a live cell existed and a region was grown from it
   std::optional<int> gapLayer;       // smallest x without a marked cell
   std::vector<std::uint32_t> separated;  // distinct pieces, flat order of first separated cell
   std::vector<std::vector<std::uint32_t>> groups;

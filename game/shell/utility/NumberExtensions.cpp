@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kSuffixes[] = {"K", "M", "B", "T", "Q"};
 
-// Nearest integer, a half going to the even neighbour.
+}  // namespace
+
 double RoundHalfEven(double value) {
   const int previous = std::fegetround();
   std::fesetround(FE_TONEAREST);
@@ -19,8 +20,6 @@ double RoundHalfEven(double value) {
   std::fesetround(previous);
   return rounded;
 }
-
-}  // namespace
 
 std::string FormatTwoDecimals(double value) {
   const double cut = std::round(value * 100.0) / 100.0;  // halves away from zero

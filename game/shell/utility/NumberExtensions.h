@@ -32,3 +32,5 @@ struct DoubleExtensions {
 
 // `value` with at most two decimals and no trailing zeros ("0.##").
 std::string FormatTwoDecimals(double value);
+// Nearest integer, a half going to the even neighbour (the rounding of the number displays).
+double RoundHalfEven(double value);

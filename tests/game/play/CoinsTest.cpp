@@ -46,16 +46,16 @@ class Wallet : public PlayFixture {
 
 class SmallRise : public Wallet {
  protected:
-  SmallRise() { start = 10000; }
+  SmallRise() { start = 10950; }
 };
 
 }  // namespace
 
 TEST_F(SmallRise, IsShownAtOnce) {
-  EXPECT_EQ(text->text, "10.0K");
-  DataManager::SetCurrency(10050);
-  EXPECT_EQ(text->text, "10.0K");  // the short form of 10050
-  EXPECT_FLOAT_EQ(canvas->currencyOld, 10050.0f);
+  EXPECT_EQ(text->text, "10.9K");
+  DataManager::SetCurrency(11000);  // +50, under 1 % of the new total
+  EXPECT_EQ(text->text, "11.0K");   // shown in the same frame, no count-up
+  EXPECT_FLOAT_EQ(canvas->currencyOld, 11000.0f);
   EXPECT_FALSE(canvas->curTween.IsActive());
 }
 
