@@ -49,10 +49,7 @@ BlockDestructionChild* AuthorSession::PieceNamed(const std::string& name, bool c
   for (BlockDestructionChild* piece : built_.pieces)
     if (piece->gameObject()->name() == name) return piece;
   if (!create) return nullptr;
-  auto* go = Engine::GameObject::Create(name);
-  go->transform()->SetParent(built_.structure->transform(), false);
-  go->AddComponent<Engine::BoxCollider>();
-  BlockDestructionChild* piece = go->AddComponent<BlockDestructionChild>();
+  BlockDestructionChild* piece = MakePiece(name, built_.structure->transform());
   built_.pieces.push_back(piece);
   return piece;
 }

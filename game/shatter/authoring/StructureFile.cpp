@@ -129,6 +129,14 @@ std::string WriteStructureFile(const StructureFileData& data) {
   return root.dump(1) + "\n";
 }
 
+BlockDestructionChild* MakePiece(const std::string& name, Engine::Transform* parent, const Engine::Vector3& localPosition) {
+  auto* go = Engine::GameObject::Create(name);
+  go->transform()->SetParent(parent, false);
+  go->transform()->SetLocalPosition(localPosition);
+  go->AddComponent<Engine::BoxCollider>();
+  return go->AddComponent<BlockDestructionChild>();
+}
+
 BuiltStructure BuildStructure(const StructureFileData& data, const Engine::Vector3& origin) {
   BuiltStructure built;
   auto* root = Engine::GameObject::Create(data.name);
@@ -136,11 +144,7 @@ BuiltStructure BuildStructure(const StructureFileData& data, const Engine::Vecto
   built.structure = root->AddComponent<BlockDestructionParent>();
   built.structure->ID = data.id;
   for (const auto& p : data.pieces) {
-    auto* go = Engine::GameObject::Create(p.name);
-    go->transform()->SetParent(root->transform(), false);
-    go->transform()->SetLocalPosition({p.position[0], p.position[1], p.position[2]});
-    go->AddComponent<Engine::BoxCollider>();
-    auto* piece = go->AddComponent<BlockDestructionChild>();
+    BlockDestructionChild* piece = MakePiece(p.name, root->transform(), {p.position[0], p.position[1], p.position[2]});
     piece->ID = p.id;
     piece->Health = p.health;
     built.pieces.push_back(piece);

@@ -11,6 +11,10 @@
 
 #include "engine/math/Math.h"
 
+namespace Engine {
+class Transform;
+}
+
 namespace Orvane::Shatter {
 
 class BlockDestructionChild;
@@ -49,6 +53,10 @@ struct BuiltStructure {
   std::vector<BlockDestructionChild*> pieces;
 };
 BuiltStructure BuildStructure(const StructureFileData& data, const Engine::Vector3& origin);
+// One piece object: named, at `localPosition` under `parent` (or at the root), with a unit box
+// collider and its BlockDestructionChild.
+BlockDestructionChild* MakePiece(const std::string& name, Engine::Transform* parent,
+                                 const Engine::Vector3& localPosition = Engine::Vector3(0.0f));
 // Reads a file and builds it; logs the error and builds nothing when the file is bad.
 std::optional<BuiltStructure> LoadStructureFile(const std::string& path, const Engine::Vector3& origin);
 

@@ -14,6 +14,7 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/SceneManager.h"
+#include "game/shatter/authoring/StructureFile.h"
 #include "game/shatter/blocks/BlockDestructionParent.h"
 #include "game/shatter/controls/CameraMoveWithMouse.h"
 #include "game/shatter/controls/MyBasicFPC.h"
@@ -26,14 +27,6 @@ namespace Orvane::Shatter {
 namespace {
 
 constexpr int kLayers = 6, kRows = 2, kDepth = 1;
-
-BlockDestructionChild* MakePiece(const std::string& name, Engine::Transform* parent, const Engine::Vector3& local) {
-  auto* go = Engine::GameObject::Create(name);
-  go->transform()->SetParent(parent, false);
-  go->transform()->SetLocalPosition(local);
-  go->AddComponent<Engine::BoxCollider>();
-  return go->AddComponent<BlockDestructionChild>();
-}
 
 void BuildLab(Engine::Scene&) {
   Engine::GameObject::Create("Ground")->AddComponent<Engine::BoxCollider>()->SetSize({40.0f, 1.0f, 40.0f});
