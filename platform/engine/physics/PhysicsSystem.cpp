@@ -723,7 +723,12 @@ void PhysicsImpl::WriteBack() {
 // ---- step and contacts ----
 
 double PhysicsImpl::Step(float dt) {
-  fixedDt = dt;
+  if (dt != fixedDt) {
+    // Damping is worked out per step length: bodies made for another one are brought in line.
+    fixedDt = dt;
+    for (auto& b : bodies)
+      if (b) ApplyBodySettings(*b);
+  }
   WakeListeningQuietTriggers();
   SyncTransforms();
   RemoveRetired();
@@ -841,6 +846,8 @@ void PhysicsImpl::CollectAndDispatchContacts() {
     int manifold;
     int point;
     const QuietTouch* quiet;  // our own trigger overlap instead of a Bullet contact
+    Collider* c0;             // the point's colliders, on Bullet's body 0 and body 1
+    Collider* c1;
   };
   std::vector<Item> items;
   const int manifolds = dispatcher->getNumManifolds();
@@ -862,10 +869,10 @@ void PhysicsImpl::CollectAndDispatchContacts() {
         if (!dynamic0 && !dynamic1) continue;
       }
       const Key key = e0.serial < e1.serial ? Key{e0.serial, e1.serial} : Key{e1.serial, e0.serial};
-      items.push_back({key, i, j, nullptr});
+      items.push_back({key, i, j, nullptr, c0, c1});
     }
   }
-  for (const QuietTouch& q : quietTouches) items.push_back({q.key, -1, -1, &q});
+  for (const QuietTouch& q : quietTouches) items.push_back({q.key, -1, -1, &q, nullptr, nullptr});
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
   std::vector<Key> touchingNow;
   std::vector<PairRecord> enters;
@@ -885,10 +892,9 @@ void PhysicsImpl::CollectAndDispatchContacts() {
           }
           continue;
         }
-        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(items[k].manifold);
-        const btManifoldPoint& pt = m->getContactPoint(items[k].point);
-        Collider* c0 = ColliderOf(m->getBody0(), pt.m_index0);
-        Collider* c1 = ColliderOf(m->getBody1(), pt.m_index1);
+        const btManifoldPoint& pt = dispatcher->getManifoldByIndexInternal(items[k].manifold)->getContactPoint(items[k].point);
+        Collider* c0 = items[k].c0;
+        Collider* c1 = items[k].c1;
         const bool firstIs0 = c0->entry_->serial < c1->entry_->serial;
         if (!rec.a) {
           rec.a = firstIs0 ? c0 : c1;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "PhysicsTestSupport.h"
@@ -178,6 +179,20 @@ TEST_F(PhysicsBody, BodiesBelowAFallingBodyKeepOrFollowTheirPlace) {
   EXPECT_NEAR(riderAt.y, 0.5f, 0.05f);
   const std::vector<Collider*> found = Physics::OverlapSphere(riderAt, 0.1f);
   EXPECT_NE(std::find(found.begin(), found.end(), sensor), found.end());
+}
+
+// Drag slows a body by 1 / (1 + drag * dt) per step, also when the step length changes after
+// the body was made.
+TEST_F(PhysicsBody, DragFollowsTheFixedStepLength) {
+  Rigidbody* body = FallingBox("Sliding", {0.0f, 10.0f, 0.0f});
+  body->SetUseGravity(false);
+  body->SetDrag(1.0f);
+  body->SetVelocity({10.0f, 0.0f, 0.0f});
+  Steps(1);
+  const float start = body->velocity().x;
+  Time::SetFixedDeltaTime(0.01f);
+  Frames(100, 0.01f);
+  EXPECT_NEAR(body->velocity().x, start * std::pow(1.0f / 1.01f, 100.0f), 0.003f);
 }
 
 TEST_F(PhysicsBody, ReparentingColliderUnderBodyMovesItIntoThatBody) {
