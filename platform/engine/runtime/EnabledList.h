@@ -15,7 +15,7 @@ class EnabledList final : public RuntimeSubsystem {
  public:
   explicit EnabledList(Runtime&) {}
 
-  // The list of the running runtime (empty when none was made yet).
+  // The list of `runtime` (made on first use).
   static const std::vector<T*>& Of(Runtime& runtime) { return runtime.Subsystem<EnabledList>().items_; }
   static void Enabled(T& item) { Runtime::Current().Subsystem<EnabledList>().items_.push_back(&item); }
   static void Disabled(T& item) {
