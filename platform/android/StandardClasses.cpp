@@ -5,6 +5,7 @@
 
 #include "android/AndroidJava.h"
 #include "android/ApplicationPackage.h"
+#include "android/DeviceProfile.h"
 #include "android/JavaRuntime.h"
 #include "engine/runtime/Runtime.h"
 
@@ -198,12 +199,14 @@ std::string ApplicationIdentifier() {
   return runtime ? runtime->options().identifier : std::string();
 }
 
-// The package manager of the emulated device: only the application itself is installed.
+// The package manager of the emulated device: the application itself and the packages the
+// device profile lists are installed.
 class PackageManager final : public JavaObject {
  public:
   PackageManager() : JavaObject("android.content.pm.PackageManager") {
     Define("getLaunchIntentForPackage", [](JavaArgs args) -> JavaValue {
-      if (Arg<std::string>(args, 0) != ApplicationIdentifier()) return {};
+      const auto name = Arg<std::string>(args, 0);
+      if (name != ApplicationIdentifier() && !DeviceProfile::Current()->HasPackage(name)) return {};
       return std::shared_ptr<JavaObject>(std::make_shared<JavaObject>("android.content.Intent"));
     });
   }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
+#include "android/DeviceProfile.h"
 
 namespace {
 
@@ -160,6 +161,18 @@ TEST_F(AndroidJavaTest, TheEnginePlayerOffersTheCurrentActivity) {
   ASSERT_FALSE(activity.IsNull());
   const auto packages = activity.Call<AndroidJavaObject>("getPackageManager");
   EXPECT_TRUE(packages.Call<AndroidJavaObject>("getLaunchIntentForPackage", "com.other.app").IsNull());
+}
+
+TEST_F(AndroidJavaTest, ThePackageManagerKnowsTheDeviceProfilesPackages) {
+  const auto previous = Android::DeviceProfile::Current();
+  Android::DeviceProfile device;
+  device.installedPackages = {"com.example.installed"};
+  Android::DeviceProfile::SetCurrent(device);
+  const AndroidJavaClass player(Android::kEnginePlayerClass);
+  const auto packages = player.GetStatic<AndroidJavaObject>("currentActivity").Call<AndroidJavaObject>("getPackageManager");
+  EXPECT_FALSE(packages.Call<AndroidJavaObject>("getLaunchIntentForPackage", "com.example.installed").IsNull());
+  EXPECT_TRUE(packages.Call<AndroidJavaObject>("getLaunchIntentForPackage", "com.facebook.orca").IsNull());
+  Android::DeviceProfile::SetCurrent(*previous);
 }
 
 // A package holding assets/data.txt, as a zip archive and as a folder, with a file beside it
