@@ -4,15 +4,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "engine/log/Debug.h"
 #include "game/shatter/blocks/BlockDestructionParent.h"
 #include "game/shatter/blocks/Listing.h"
+#include "game/shatter/grid/GridSize.h"
 
 namespace Orvane::Shatter {
 namespace {
 constexpr const char* kNegative = "Position values corresponds to Array positions, as such they cant be negative.";
-}
+constexpr const char* kTooLarge =
+    "Position values would grow the Array past 16777216 cells, the most a structure holds.";
+}  // namespace
 
 bool ManualArrayLoader::FindConnection() {
   BlockDestructionParent* structure = GetComponent<BlockDestructionParent>();
@@ -40,16 +44,19 @@ void ManualArrayLoader::ClearContainer() {
 void ManualArrayLoader::PrintArrayToInspector() {
   NotesList.clear();
   ReferenceList.clear();
+  NotesList.reserve(tempContainer.CellCount());
+  ReferenceList.reserve(tempContainer.CellCount());
+  // Cells per piece in one pass, so that the listing stays linear in the grid's size.
+  std::unordered_map<const BlockDestructionChild*, std::size_t> cellsOf;
+  for (std::size_t i = 0; i < tempContainer.CellCount(); ++i)
+    if (const BlockDestructionChild* piece = tempContainer[i].get()) ++cellsOf[piece];
   for (int x = 0; x < tempContainer.SizeX(); ++x)
     for (int y = 0; y < tempContainer.SizeY(); ++y)
       for (int z = 0; z < tempContainer.SizeZ(); ++z) {
-        const BlockDestructionChild* piece = tempContainer.at(x, y, z).get();
-        std::size_t cells = 0;
-        if (piece)
-          for (std::size_t i = 0; i < tempContainer.CellCount() && cells < 2; ++i)
-            cells += tempContainer[i].get() == piece ? 1 : 0;
-        NotesList.push_back(CellListingLine(x, y, z, piece ? &piece->gameObject()->name() : nullptr, cells > 1));
-        ReferenceList.emplace_back(tempContainer.at(x, y, z).get());
+        BlockDestructionChild* piece = tempContainer.at(x, y, z).get();
+        NotesList.push_back(
+            CellListingLine(x, y, z, piece ? &piece->gameObject()->name() : nullptr, piece && cellsOf[piece] > 1));
+        ReferenceList.emplace_back(piece);
       }
 }
 
@@ -81,10 +88,17 @@ void ManualArrayLoader::AddToArray() {
     Engine::Debug::LogError(kNegative, this);
     return;
   }
+  // The grown extents, in 64 bits so that a position near the integer limit cannot wrap; a
+  // grid past the structure limit is refused before anything changes.
+  const std::array<std::int64_t, 3> grown{std::max<std::int64_t>(tempContainer.SizeX(), std::int64_t{PositionX} + 1),
+                                          std::max<std::int64_t>(tempContainer.SizeY(), std::int64_t{PositionY} + 1),
+                                          std::max<std::int64_t>(tempContainer.SizeZ(), std::int64_t{PositionZ} + 1)};
+  if (!BoundedCellCount(grown)) {
+    Engine::Debug::LogError(kTooLarge, this);
+    return;
+  }
   if (!CheckIfNeighbouringBlock(PositionX, PositionY, PositionZ)) RemoveDuplicates();
-  const int sx = std::max(tempContainer.SizeX(), PositionX + 1);
-  const int sy = std::max(tempContainer.SizeY(), PositionY + 1);
-  const int sz = std::max(tempContainer.SizeZ(), PositionZ + 1);
+  const int sx = static_cast<int>(grown[0]), sy = static_cast<int>(grown[1]), sz = static_cast<int>(grown[2]);
   if (sx != tempContainer.SizeX() || sy != tempContainer.SizeY() || sz != tempContainer.SizeZ()) {
     BlockGrid<Engine::Ref<BlockDestructionChild>> grown(sx, sy, sz);
     for (int x = 0; x < tempContainer.SizeX(); ++x)
@@ -177,6 +191,28 @@ bool ManualArrayLoader::CheckArrayValid() {
   std::size_t marked = 0;
   for (std::size_t i = 0; i < checklist.CellCount(); ++i) marked += checklist[i] ? 1 : 0;
   return marked == filled;
+}
+
+std::vector<ManualArrayLoader::LooseCell> ManualArrayLoader::UnconnectedPieces() const {
+  std::vector<LooseCell> loose;
+  BlockGrid<std::uint8_t> checklist(tempContainer.SizeX(), tempContainer.SizeY(), tempContainer.SizeZ());
+  bool searched = false;
+  std::unordered_map<const BlockDestructionChild*, bool> listed;
+  for (int x = 0; x < tempContainer.SizeX(); ++x)
+    for (int y = 0; y < tempContainer.SizeY(); ++y)
+      for (int z = 0; z < tempContainer.SizeZ(); ++z) {
+        BlockDestructionChild* piece = tempContainer.at(x, y, z).get();
+        if (!piece) continue;
+        if (!searched) {
+          Search(checklist, x, y, z);
+          searched = true;
+        }
+        if (!checklist.at(x, y, z) && !listed[piece]) {
+          listed[piece] = true;
+          loose.push_back({piece, {x, y, z}});
+        }
+      }
+  return loose;
 }
 
 bool ManualArrayLoader::SaveContainer() {

@@ -1,7 +1,9 @@
 // Authoring helper beside a structure: edits a working copy of its grid cell by cell, checks
-// that the pieces touch, crops the grid and saves it into the structure's stored array.
+// that the pieces touch, crops the grid and saves it into the structure's stored array. The
+// working grid never grows past kMaxGridCells.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +38,15 @@ class ManualArrayLoader : public Engine::Component {
   void RemoveDuplicates();
   void PrintListToConsole() const;
   bool CheckArrayValid();
+  // A piece outside the body of the first placed cell, with the first of its cells (flat
+  // order) that is not connected to it.
+  struct LooseCell {
+    BlockDestructionChild* piece = nullptr;
+    std::array<int, 3> cell{0, 0, 0};
+  };
+  // Every piece with a cell outside that body, in flat order; empty when CheckArrayValid
+  // would answer true.
+  std::vector<LooseCell> UnconnectedPieces() const;
   // Face-neighbour flood fill over non-empty cells of the working grid (explicit stack).
   void Search(BlockGrid<std::uint8_t>& checklist, int xpos, int ypos, int zpos) const;
   void ArrayShrinker();

@@ -1,7 +1,9 @@
 // Reading, checking, writing and building structure files.
 #include "game/shatter/authoring/StructureFile.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -24,6 +26,23 @@ bool Fail(std::string& error, std::string text) {
   return false;
 }
 
+// An integer member as a signed value; unsigned numbers past the signed range do not fit.
+std::optional<std::int64_t> IntegerOf(const Json& v) {
+  if (!v.is_number_integer()) return std::nullopt;
+  if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t{std::numeric_limits<std::int64_t>::max()})
+    return std::nullopt;
+  return v.get<std::int64_t>();
+}
+
+// A number that is finite and within ±`limit`, as a float; anything else (including values
+// that would turn into infinity as a float) is refused.
+std::optional<float> BoundedFloat(const Json& v, double limit) {
+  if (!v.is_number()) return std::nullopt;
+  const double value = v.get<double>();
+  if (!std::isfinite(value) || std::fabs(value) > limit) return std::nullopt;
+  return static_cast<float>(value);
+}
+
 bool ReadData(const Json& root, StructureFileData& out, std::string& error) {
   if (!root.is_object()) return Fail(error, "the file is not a JSON object");
   if (root.contains("name")) {
@@ -36,15 +55,17 @@ bool ReadData(const Json& root, StructureFileData& out, std::string& error) {
   const Json* extents = root.contains("extents") ? &root["extents"] : nullptr;
   if (!extents || !extents->is_array() || extents->size() != 3)
     return Fail(error, "\"extents\" must be an array of three integers");
-  std::uint64_t cells = 1;
+  std::array<std::int64_t, 3> sizes{};
   for (int a = 0; a < 3; ++a) {
-    const Json& v = (*extents)[a];
-    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > (1 << 24))
+    const std::optional<std::int64_t> v = IntegerOf((*extents)[a]);
+    if (!v || *v < 0 || *v > static_cast<std::int64_t>(kMaxStructureCells))
       return Fail(error, "\"extents\" must hold integers from 0 to 16777216");
-    out.extents[a] = v.get<std::int32_t>();
-    cells *= static_cast<std::uint64_t>(out.extents[a]);
+    sizes[a] = *v;
+    out.extents[a] = static_cast<std::int32_t>(*v);
   }
-  if (cells > kMaxStructureCells) return Fail(error, "the grid has more than 16777216 cells");
+  const std::optional<std::uint64_t> counted = BoundedCellCount(sizes, kMaxStructureCells);
+  if (!counted) return Fail(error, "the grid has more than 16777216 cells");
+  const std::uint64_t cells = *counted;
   const Json* pieces = root.contains("pieces") ? &root["pieces"] : nullptr;
   if (pieces && !pieces->is_array()) return Fail(error, "\"pieces\" must be an array");
   std::set<std::string> names{out.name};
@@ -59,13 +80,20 @@ bool ReadData(const Json& root, StructureFileData& out, std::string& error) {
       piece.id = p.value("id", std::string());
       if (p.contains("position")) {
         const Json& pos = p["position"];
-        if (!pos.is_array() || pos.size() != 3 || !pos[0].is_number() || !pos[1].is_number() || !pos[2].is_number())
-          return Fail(error, "piece \"" + piece.name + "\": \"position\" must be three numbers");
-        for (int a = 0; a < 3; ++a) piece.position[a] = pos[a].get<float>();
+        const bool triple = pos.is_array() && pos.size() == 3;
+        for (int a = 0; a < 3; ++a) {
+          const std::optional<float> v = triple ? BoundedFloat(pos[a], kMaxPiecePosition) : std::nullopt;
+          if (!v)
+            return Fail(error, "piece \"" + piece.name +
+                                   "\": \"position\" must be three numbers from -16777216 to 16777216");
+          piece.position[a] = *v;
+        }
       }
       if (p.contains("health")) {
-        if (!p["health"].is_number()) return Fail(error, "piece \"" + piece.name + "\": \"health\" must be a number");
-        piece.health = p["health"].get<float>();
+        const std::optional<float> v = BoundedFloat(p["health"], std::numeric_limits<float>::max());
+        if (!v)
+          return Fail(error, "piece \"" + piece.name + "\": \"health\" must be a finite number that fits a float");
+        piece.health = *v;
       }
       out.pieces.push_back(std::move(piece));
     }
@@ -76,10 +104,10 @@ bool ReadData(const Json& root, StructureFileData& out, std::string& error) {
                            std::to_string(cells));
   out.cells.reserve(flat->size());
   for (const Json& c : *flat) {
-    if (!c.is_number_integer() || c.get<std::int64_t>() < -1 ||
-        c.get<std::int64_t>() >= static_cast<std::int64_t>(out.pieces.size()))
+    const std::optional<std::int64_t> v = IntegerOf(c);
+    if (!v || *v < -1 || *v >= static_cast<std::int64_t>(out.pieces.size()))
       return Fail(error, "\"cells\" entries must be -1 or the index of a piece");
-    out.cells.push_back(c.get<std::int32_t>());
+    out.cells.push_back(static_cast<std::int32_t>(*v));
   }
   if (root.contains("host")) {
     const Json& host = root["host"];
@@ -116,7 +144,7 @@ std::optional<StructureFileData> ParseStructureFile(std::string_view text, std::
   return data;
 }
 
-std::string WriteStructureFile(const StructureFileData& data) {
+std::optional<std::string> WriteStructureFile(const StructureFileData& data, std::string& error) {
   Json root;
   root["name"] = data.name;
   root["id"] = data.id;
@@ -126,7 +154,21 @@ std::string WriteStructureFile(const StructureFileData& data) {
   for (const auto& p : data.pieces)
     root["pieces"].push_back({{"name", p.name}, {"id", p.id}, {"position", p.position}, {"health", p.health}});
   root["host"] = {{"disintegrate", data.disintegrate}, {"branches", data.branches}};
-  return root.dump(1) + "\n";
+  // JSON has no infinity or NaN (they would be written as null), and other values may break a
+  // rule of the reader: hand out only text that reads back.
+  std::string text;
+  try {
+    text = root.dump(1) + "\n";
+  } catch (const Json::type_error&) {  // a name or identity that is not valid UTF-8
+    error = "the structure cannot be saved: names and identities must be valid UTF-8 text";
+    return std::nullopt;
+  }
+  std::string problem;
+  if (!ParseStructureFile(text, problem)) {
+    error = "the structure cannot be saved: " + problem;
+    return std::nullopt;
+  }
+  return text;
 }
 
 BlockDestructionChild* MakePiece(const std::string& name, Engine::Transform* parent, const Engine::Vector3& localPosition) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "game/shatter/grid/GridSize.h"
 
 namespace Engine {
 class Transform;
@@ -38,12 +39,18 @@ struct StructureFileData {
   std::vector<std::string> branches;     // host entries: identities joined by "|"
 };
 
-// Largest grid a file may describe.
-inline constexpr std::uint64_t kMaxStructureCells = std::uint64_t{1} << 24;
+// Largest grid a file may describe, in cells (zero extents counted as one).
+inline constexpr std::uint64_t kMaxStructureCells = kMaxGridCells;
+// Largest distance of a piece from its structure along any axis: past 2^24 a float no longer
+// tells neighbouring unit cells apart.
+inline constexpr double kMaxPiecePosition = 16777216.0;
 
-// Parses and checks a file's text; on failure returns nothing and sets `error`.
+// Parses and checks a file's text; on failure returns nothing and sets `error`. Numbers must be
+// finite and in range: positions within ±kMaxPiecePosition, health within the float range.
 std::optional<StructureFileData> ParseStructureFile(std::string_view text, std::string& error);
-std::string WriteStructureFile(const StructureFileData& data);
+// The file's text, or nothing with `error` set when the data would make a file that
+// ParseStructureFile refuses (non-finite numbers, bad extents or cells, repeated names).
+std::optional<std::string> WriteStructureFile(const StructureFileData& data, std::string& error);
 
 // Scene objects made from a file: one structure object, a piece object per piece (with a unit
 // box collider) and, when the file has branches, a host.

@@ -6,6 +6,7 @@
 #include "engine/log/Debug.h"
 #include "game/shatter/authoring/ManualArrayLoader.h"
 #include "game/shatter/blocks/Listing.h"
+#include "game/shatter/grid/GridSize.h"
 #include "game/shatter/host/BlockDestructionHost.h"
 
 namespace Orvane::Shatter {
@@ -18,10 +19,8 @@ void BlockDestructionParent::Start() {
 
 bool BlockDestructionParent::RestoreArray() {
   const auto [sx, sy, sz] = ArraySizes;
-  const bool negative = sx < 0 || sy < 0 || sz < 0;
-  const auto expected = negative ? 0 : static_cast<std::uint64_t>(sx) * static_cast<std::uint64_t>(sy) *
-                                           static_cast<std::uint64_t>(sz);
-  if (negative || expected != SerializedArray.size()) {
+  const std::optional<std::uint64_t> expected = BoundedCellCount({sx, sy, sz});
+  if (!expected || *expected != SerializedArray.size()) {
     ChildBlocks.reset();
     Engine::Debug::LogError(name() + ": stored grid of " + std::to_string(sx) + " x " + std::to_string(sy) + " x " +
                                 std::to_string(sz) + " cells has " + std::to_string(SerializedArray.size()) +

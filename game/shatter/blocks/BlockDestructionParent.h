@@ -28,8 +28,8 @@ class BlockDestructionParent : public BlockDestructionBase {
   void Update() override {}
 
   // Rebuilds ChildBlocks from the stored flat array. A flat array whose length is not
-  // X × Y × Z (or negative extents) leaves the grid missing and logs an error; answers
-  // whether the grid was rebuilt.
+  // X × Y × Z (or negative extents, or a grid larger than kMaxGridCells) leaves the grid
+  // missing and logs an error; answers whether the grid was rebuilt.
   bool RestoreArray();
   void FlattenArray();
   void LoadActionintoChildren();

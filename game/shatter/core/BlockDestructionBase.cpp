@@ -12,6 +12,11 @@ std::string BlockDestructionBase::GenerateID() {
   return ID;
 }
 
+std::string BlockDestructionBase::GenerateID(GuidSource& source) {
+  ID = source.Next();
+  return ID;
+}
+
 bool BlockDestructionBase::ConfirmRegisteredWithHost() {
   BlockDestructionHost* host = HostContainer.get();
   if (!host) return false;
@@ -24,10 +29,11 @@ void BlockDestructionBase::DestroyOnDelay() { Engine::Object::Destroy(gameObject
 
 Engine::Routine BlockDestructionBase::WaitUntillSleep() {
   if (Engine::Ref<Engine::Rigidbody> body = rigidbodyRef; body.get()) {
-    co_await Engine::WaitUntil([body] {
+    auto asleep = [body] {
       const Engine::Rigidbody* b = body.get();
       return !b || b->IsSleeping();
-    });
+    };
+    co_await Engine::WaitUntil(asleep);
   }
   Engine::Object::Destroy(gameObject());
 }

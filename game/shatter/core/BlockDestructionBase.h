@@ -12,6 +12,7 @@
 namespace Orvane::Shatter {
 
 class BlockDestructionHost;
+class GuidSource;
 
 // A single piece or a structure of pieces. Kinds supply the first-frame and per-frame hooks
 // (Start, Update), RequestObject, InitiateBreak and NotifyDestruction.
@@ -35,8 +36,9 @@ class BlockDestructionBase : public Engine::Component {
   virtual void NotifyDestruction() = 0;
 
   const std::string& GetID() const { return ID; }
-  // A new identity, replacing the old one.
+  // A new identity, replacing the old one: random, or the next one of `source`.
   std::string GenerateID();
+  std::string GenerateID(GuidSource& source);
   bool ConfirmRegisteredWithHost();
   void DestroyOnDelay();
   Engine::Routine WaitUntillSleep();

@@ -2,26 +2,25 @@
 #include "game/shatter/core/Guid.h"
 
 #include <array>
-#include <cstdint>
-#include <random>
 
 namespace Orvane::Shatter {
 namespace {
 
-std::mt19937_64& Generator() {
-  thread_local std::mt19937_64 engine = [] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-    return std::mt19937_64(seed);
-  }();
-  return engine;
+std::mt19937_64 FromEntropy() {
+  std::random_device device;
+  std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+  return std::mt19937_64(seed);
 }
 
 }  // namespace
 
-std::string NewGuidText() {
+GuidSource::GuidSource() : engine_(FromEntropy()) {}
+
+GuidSource::GuidSource(std::uint64_t seed) : engine_(seed) {}
+
+std::string GuidSource::Next() {
   std::array<std::uint8_t, 16> bytes{};
-  const std::uint64_t high = Generator()(), low = Generator()();
+  const std::uint64_t high = engine_(), low = engine_();
   for (int i = 0; i < 8; ++i) {
     bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
     bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
@@ -37,6 +36,11 @@ std::string NewGuidText() {
     text.push_back(kHex[bytes[i] & 0x0F]);
   }
   return text;
+}
+
+std::string NewGuidText() {
+  thread_local GuidSource source;
+  return source.Next();
 }
 
 }  // namespace Orvane::Shatter

@@ -242,7 +242,7 @@ void BlockDestructionHost::AddParent(BlockDestructionBase* parent) {
   if (!Parents) Parents.emplace();
   if (ParentIndex(parent) >= 0) return;
   Parents->emplace_back(parent);
-  const std::string id = parent->GenerateID();
+  const std::string id = IdSource ? parent->GenerateID(*IdSource) : parent->GenerateID();
   if (!ChildrenIds) ChildrenIds.emplace();
   if (EntryIndex(id) < 0) {
     ChildrenIds->push_back(id);

@@ -2,6 +2,7 @@
 // detached, broken and attached to it (or left to fall apart).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "game/shatter/core/BlockDestructionBase.h"
+#include "game/shatter/core/Guid.h"
 
 namespace Orvane::Shatter {
 
@@ -24,6 +26,9 @@ class BlockDestructionHost : public Engine::Component {
   bool Valid = false;
   bool performedCheck = false;
   std::optional<std::vector<bool>> ConnectedCheck;
+  // Where AddParent takes new identities from; empty means fresh random ones. Shared so that
+  // an authoring run can hand one seeded source to every host it edits.
+  std::shared_ptr<GuidSource> IdSource;
 
   void Start() override;
 

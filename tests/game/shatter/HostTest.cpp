@@ -19,6 +19,26 @@ TEST_F(HostTest, IdentitiesAreLowerCaseVersion4Guids) {
   EXPECT_NE(a->GenerateID(), first);
 }
 
+TEST_F(HostTest, SeededIdentitiesRepeat) {
+  const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  // Two hosts sharing nothing but the seed give their blocks the same identities, in order.
+  std::vector<std::vector<std::string>> runs;
+  for (const std::uint64_t seed : {7u, 7u, 8u}) {
+    auto* host = Engine::GameObject::Create("Host")->AddComponent<BlockDestructionHost>();
+    host->IdSource = std::make_shared<Orvane::Shatter::GuidSource>(seed);
+    BlockDestructionChild* a = Piece("A");
+    BlockDestructionChild* b = Piece("B");
+    host->AddChildBranch(a, b);
+    runs.push_back({a->GetID(), b->GetID()});
+    EXPECT_NE(a->GetID(), b->GetID());
+    EXPECT_TRUE(std::regex_match(a->GetID(), guid)) << a->GetID();
+    EXPECT_TRUE(std::regex_match(b->GetID(), guid)) << b->GetID();
+    EXPECT_EQ(*host->ChildrenIds, (std::vector<std::string>{a->GetID() + "|" + b->GetID(), b->GetID()}));
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_NE(runs[0], runs[2]);
+}
+
 TEST_F(HostTest, RegistrationCheckOnTheFirstFrame) {
   BlockDestructionChild* lone = Piece("Lone");
   BlockDestructionChild* known = Piece("Known");

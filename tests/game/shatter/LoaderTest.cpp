@@ -1,6 +1,9 @@
 // Authoring loaders: placing, removing, cropping, checking and saving a grid; host edits.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+
 #include "ShatterFixture.h"
 #include "game/shatter/authoring/ManualArrayLoader.h"
 #include "game/shatter/authoring/ManualHostLoader.h"
@@ -70,6 +73,56 @@ TEST_F(LoaderTest, BadPositionsAreRefused) {
   loader->ToConnect = p;
   loader->RemoveFromArray();
   EXPECT_TRUE(CellsOf(p).empty());
+}
+
+TEST_F(LoaderTest, GrowingPastTheCellLimitIsRefused) {
+  // P sits at (1, 0, 0) of a 2 × 1 × 1 grid; each placement would need more than 2^24 cells.
+  const std::array<std::array<int, 3>, 5> positions{{
+      {2147483647, 0, 0},    // the next extent does not fit an int
+      {4095, 4095, 4095},    // 2^36 cells
+      {300, 300, 300},       // 27 million cells
+      {0, 0, 1 << 24},       // one extent past the limit
+      {0, 0, (1 << 23)},     // 2 × 1 × (2^23 + 1): the product counts, not each extent
+  }};
+  BlockDestructionChild* p = Piece("P");
+  Place(p, 1, 0, 0);
+  for (const auto& [x, y, z] : positions) {
+    Place(p, x, y, z);
+    EXPECT_TRUE(capture->Contains(Engine::LogType::Error, "past 16777216 cells")) << x << " " << y << " " << z;
+    EXPECT_EQ(loader->tempContainer.Extents(), (std::array<int, 3>{2, 1, 1}));
+    EXPECT_EQ(CellsOf(p), (std::vector<std::array<int, 3>>{{1, 0, 0}}));  // not moved either
+    capture->Clear();
+  }
+  Place(p, 0, 0, (1 << 16) - 1);  // well inside the limit, the grid still grows
+  EXPECT_TRUE(capture->Messages(Engine::LogType::Error).empty());
+  EXPECT_EQ(loader->tempContainer.Extents(), (std::array<int, 3>{2, 1, 1 << 16}));
+}
+
+TEST_F(LoaderTest, UnconnectedPiecesAreNamedWithTheirCell) {
+  struct Case {
+    std::vector<std::pair<const char*, std::array<int, 3>>> placements;
+    std::vector<std::pair<std::string, std::array<int, 3>>> loose;
+  };
+  const std::vector<Case> cases{
+      {{{"A", {0, 0, 0}}, {"B", {0, 0, 1}}}, {}},
+      {{{"A", {0, 0, 0}}, {"B", {0, 0, 2}}, {"C", {0, 0, 3}}}, {{"B", {0, 0, 2}}, {"C", {0, 0, 3}}}},
+      {{{"A", {1, 1, 0}}, {"B", {0, 0, 0}}}, {{"A", {1, 1, 0}}}},  // the body of the first cell in flat order
+      // P counts as next to (0,0,0) at (1,5,9) and grows there, apart from its first cell.
+      {{{"P", {0, 0, 0}}, {"P", {1, 5, 9}}}, {{"P", {1, 5, 9}}}},
+  };
+  for (const Case& c : cases) {
+    loader->ClearContainer();
+    std::map<std::string, BlockDestructionChild*> pieces;
+    for (const auto& [name, at] : c.placements) {
+      BlockDestructionChild*& piece = pieces[name];
+      if (!piece) piece = Piece(name);
+      Place(piece, at[0], at[1], at[2]);
+    }
+    std::vector<std::pair<std::string, std::array<int, 3>>> loose;
+    for (const auto& cell : loader->UnconnectedPieces()) loose.emplace_back(cell.piece->name(), cell.cell);
+    EXPECT_EQ(loose, c.loose);
+    EXPECT_EQ(loader->CheckArrayValid(), c.loose.empty());
+  }
 }
 
 TEST_F(LoaderTest, CroppingToTheContents) {

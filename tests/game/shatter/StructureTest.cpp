@@ -1,6 +1,9 @@
 // Pieces and structures in a scene: damage, breaking free, groups falling off, the listing.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+
 #include "ShatterFixture.h"
 #include "engine/physics/Collider.h"
 
@@ -117,6 +120,20 @@ TEST_F(StructureTest, StoredArrayOfTheWrongLengthFailsClearly) {
   At(s, 0)->Health = 0.0f;
   Frame();  // no grid: the piece still breaks, nothing else happens
   EXPECT_TRUE(At(s, 0)->Destroyed);
+}
+
+TEST_F(StructureTest, StoredExtentsWhoseCellCountWrapsAreRefused) {
+  // 2^22 × 2^21 × 2^21 is 2^64 cells: counted in 64 bits it wraps to 0 and would match an empty
+  // array. Zero cells with huge other extents would make every listing loop for ever.
+  const std::array<std::array<std::int32_t, 3>, 2> sizes{{{1 << 22, 1 << 21, 1 << 21}, {1 << 24, 1 << 24, 0}}};
+  for (const auto& size : sizes) {
+    BlockDestructionParent* s = Structure("Huge", 0, 0, 0, {});
+    s->ArraySizes = size;
+    EXPECT_FALSE(s->RestoreArray());
+    EXPECT_FALSE(s->ChildBlocks.has_value());
+    EXPECT_TRUE(capture->Contains(Engine::LogType::Error, "cannot be restored"));
+    capture->Clear();
+  }
 }
 
 TEST_F(StructureTest, StructureNotDestructibleOnlyEmptiesTheBrokenCells) {
