@@ -56,6 +56,16 @@ int EnsureCubeLayer() {
   return kCubeLayer;
 }
 
+int EnsureProjectileLayer() {
+  int layer = Engine::LayerMask::NameToLayer(kProjectileLayerName);
+  if (layer < 0) {
+    Engine::LayerMask::SetLayerName(kProjectileLayer, kProjectileLayerName);
+    layer = kProjectileLayer;
+  }
+  Engine::Physics::IgnoreLayerCollision(layer, layer, true);
+  return layer;
+}
+
 GameObject* BuildBoss(const Level& level, BossCubeManager& manager) {
   const int layer = EnsureCubeLayer();
   Engine::Physics::IgnoreLayerCollision(layer, layer, !level.looseCubesCollide);
@@ -100,6 +110,7 @@ Engine::TemplateOf<Missile> MissileTemplate(const Level& level) {
       [level] {
         const int layer = EnsureCubeLayer();
         GameObject* root = GameObject::Create("Missile");
+        root->SetLayer(EnsureProjectileLayer());
         auto* body = root->AddComponent<Engine::Rigidbody>();
         body->SetIsKinematic(true);
         body->SetUseGravity(false);
@@ -158,6 +169,7 @@ CopterGun* BuildCopter(const Level& level, Transform& crosshair) {
   GameObject* muzzle = Child("Muzzle", *gunObject->transform(), {0.0f, 0.0f, 1.0f});
   GameObject* bulletPoint = Child("BulletSpawnPoint", *gunObject->transform(), {0.0f, 0.0f, 1.0f});
   GameObject* bulletObject = Child("Bullet", *bulletPoint->transform());
+  bulletObject->SetLayer(EnsureProjectileLayer());
   bulletObject->AddComponent<Engine::Rigidbody>()->SetUseGravity(false);
   auto* bulletShape = bulletObject->AddComponent<Engine::SphereCollider>();
   bulletShape->SetRadius(0.1f);

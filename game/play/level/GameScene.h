@@ -22,8 +22,15 @@ namespace GameScene {
 inline constexpr const char* kCubeLayerName = BossCubeJoint::kCubeLayerName;  // the joints look for it by name
 inline constexpr int kCubeLayer = 8;
 
+inline constexpr const char* kProjectileLayerName = "Projectile";
+inline constexpr int kProjectileLayer = 9;
+
 // Names layer 8 "CubeMask" when no layer has that name yet; returns its index.
 int EnsureCubeLayer();
+// The layer of the gun's missiles and bullet, named "Projectile" like the cube layer. Its
+// members never touch one another: a missile stops at the first collider it touches, so the
+// next missile held beside it or the bullet must not count.
+int EnsureProjectileLayer();
 
 // Builds the whole scene into the active scene; call inside a scene build.
 void Build(const Level& level, UIManager& ui);

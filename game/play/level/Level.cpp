@@ -1,9 +1,12 @@
 // Level file reading with checks: a bad file gives an error that names the value at fault.
 #include "game/play/level/Level.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -32,9 +35,20 @@ class Reader {
   }
   int Integer(const Json& j, const std::string& where, int lo, int hi) const {
     if (!j.is_number_integer()) Fail(where, "expected an integer");
-    const auto v = j.get<long long>();
-    if (v < lo || v > hi) Fail(where, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
+    const std::string range = "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
+    // Values past the signed 64-bit range arrive unsigned and would wrap when read as signed.
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) Fail(where, range);
+    const auto v = j.get<std::int64_t>();
+    if (v < lo || v > hi) Fail(where, range);
     return static_cast<int>(v);
+  }
+  bool Bool(const Json& j, const std::string& where) const {
+    if (!j.is_boolean()) Fail(where, "expected true or false");
+    return j.get<bool>();
+  }
+  std::string Text(const Json& j, const std::string& where) const {
+    if (!j.is_string()) Fail(where, "expected a text");
+    return j.get<std::string>();
   }
   template <int N>
   std::array<float, N> Floats(const Json& j, const std::string& where) const {
@@ -72,6 +86,39 @@ class Reader {
 
 constexpr int kGridLimit = 10'000;
 
+// Reads the text again without building anything, to learn where the parser stopped: not every
+// parse failure carries a position of its own.
+class ErrorFinder final : public nlohmann::json_sax<Json> {
+ public:
+  std::size_t position = 0;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t at, const std::string&, const Json::exception&) override {
+    position = at;
+    return false;
+  }
+};
+
+// Line and column (both from 1) of the character at the 1-based byte position the parser stopped at.
+std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t byte) {
+  const std::string_view before = text.substr(0, std::min(text.size(), byte > 0 ? byte - 1 : 0));
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t lineStart = before.rfind('\n');
+  const std::size_t column = 1 + before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
+  return {line, column};
+}
+
 }  // namespace
 
 Engine::Vector3 Level::CellPosition(int x, int y, int z) const {
@@ -80,20 +127,26 @@ Engine::Vector3 Level::CellPosition(int x, int y, int z) const {
 
 Level ParseLevel(std::string_view text, std::string_view origin) {
   const Reader r{std::string(origin)};
-  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (root.is_discarded()) r.Fail("file", "not valid JSON");
+  Json root;
+  try {
+    root = Json::parse(text.begin(), text.end());
+  } catch (const Json::exception&) {  // syntax errors, and numbers too large for a double
+    ErrorFinder finder;
+    Json::sax_parse(text.begin(), text.end(), &finder);
+    const auto [line, column] = LineAndColumn(text, finder.position);
+    r.Fail("file", "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column));
+  }
   r.Object(root, "file");
 
   Level level;
-  level.name = root.value("name", std::string(origin));
+  level.name = root.contains("name") ? r.Text(root["name"], "name") : std::string(origin);
   if (root.contains("cubeSize")) level.cubeSize = r.Positive(root["cubeSize"], "cubeSize");
 
   if (!root.contains("boss")) r.Fail("boss", "missing");
   const Json& boss = r.Object(root["boss"], "boss");
   if (boss.contains("position")) level.bossPosition = r.Vec3(boss["position"], "boss.position");
   if (boss.contains("looseCubesCollide")) {
-    if (!boss["looseCubesCollide"].is_boolean()) r.Fail("boss.looseCubesCollide", "expected true or false");
-    level.looseCubesCollide = boss["looseCubesCollide"].get<bool>();
+    level.looseCubesCollide = r.Bool(boss["looseCubesCollide"], "boss.looseCubesCollide");
   }
   if (!boss.contains("blocks")) r.Fail("boss.blocks", "missing");
   long cubes = 0;
@@ -116,6 +169,9 @@ Level ParseLevel(std::string_view text, std::string_view origin) {
   if (level.blocks.empty()) r.Fail("boss.blocks", "the boss needs at least one block");
   if (boss.contains("joints")) {
     const Json& joints = r.Array(boss["joints"], "boss.joints");
+    if (joints.size() > Level::kMaxJoints)
+      r.Fail("boss.joints", "more than " + std::to_string(Level::kMaxJoints) + " joints in the level");
+    long long jointCells = 0;
     for (std::size_t i = 0; i < joints.size(); ++i) {
       const std::string where = "boss.joints[" + std::to_string(i) + "]";
       const Json& j = r.Object(joints[i], where);
@@ -123,6 +179,10 @@ Level ParseLevel(std::string_view text, std::string_view origin) {
       LevelJoint joint;
       joint.origin = r.Cells(j["origin"], where + ".origin", -kGridLimit, kGridLimit);
       joint.count = r.Cells(j["count"], where + ".count", 1, kGridLimit);
+      // The cells bound both the work of filling the joints and the length of their lists.
+      jointCells += static_cast<long long>(joint.count[0]) * joint.count[1] * joint.count[2];
+      if (jointCells > Level::kMaxJointCells)
+        r.Fail(where, "the joints cover more than " + std::to_string(Level::kMaxJointCells) + " cells in all");
       level.joints.push_back(joint);
     }
   }
@@ -149,8 +209,7 @@ Level ParseLevel(std::string_view text, std::string_view origin) {
     if (m.contains("cameraFreeDistance"))
       level.cameraFreeDistance = r.Number(m["cameraFreeDistance"], "missile.cameraFreeDistance");
     if (m.contains("initialCamera")) {
-      if (!m["initialCamera"].is_boolean()) r.Fail("missile.initialCamera", "expected true or false");
-      level.initialCamera = m["initialCamera"].get<bool>();
+      level.initialCamera = r.Bool(m["initialCamera"], "missile.initialCamera");
     }
   }
   if (root.contains("crosshairSensitivity"))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -33,6 +34,8 @@ struct LevelJoint {
 
 struct Level {
   static constexpr long kMaxCubes = 200'000;
+  static constexpr std::size_t kMaxJoints = 50'000;
+  static constexpr long long kMaxJointCells = 2'000'000;  // summed over all joints
 
   std::string name;
   float cubeSize = 0.7f;  // grid spacing and cube edge, world units

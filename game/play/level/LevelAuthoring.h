@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "game/play/boss/BossCubeJoint.h"
 #include "game/play/boss/BossCubeManager.h"
+#include "game/play/boss/JointFilling.h"
 
 class LevelAuthoring : public Engine::Component {
  public:
@@ -14,8 +15,7 @@ class LevelAuthoring : public Engine::Component {
   Engine::Ref<BossCubeManager> manager;
 
   void Awake() override {
-    for (const auto& joint : joints)
-      if (BossCubeJoint* j = joint) j->FillList();
+    FillJointLists(joints);  // all joints in one pass: the same lists as FillList on each
     if (BossCubeManager* m = manager) m->AddToList();
   }
 };

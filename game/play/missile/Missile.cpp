@@ -21,10 +21,8 @@ void Missile::Awake() {
   if (Rotate* spin = rotate) spin->IsRotationEnable = false;
 }
 
-void Missile::OnTriggerEnter(Engine::Collider& other) {
-  if (!cubeMask.Contains(other.gameObject()->layer())) return;
-  Interact(other.GetComponent<BossCube>());
-}
+// Any collider stops the missile, whatever its layer; cubeMask only chooses what the blast finds.
+void Missile::OnTriggerEnter(Engine::Collider& other) { Interact(other.GetComponent<BossCube>()); }
 
 void Missile::ActivateParticles(bool isActivated) {
   for (const auto& effect : particles)

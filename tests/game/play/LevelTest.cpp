@@ -1,6 +1,8 @@
 // Level files: the default level, and bad files that must give clear errors.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "game/play/level/Level.h"
 
 namespace {
@@ -55,6 +57,11 @@ TEST(LevelFile, BadFilesNameTheValueAtFault) {
        "missile.initialCamera"},
       {R"({"boss": {"looseCubesCollide": "no", "blocks": [{"origin": [0,0,0], "count": [1,1,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}})",
        "boss.looseCubesCollide: expected true or false"},
+      // Past the signed 64-bit range: must not wrap round to -1.
+      {R"({"boss": {"blocks": [{"origin": [18446744073709551615,0,0], "count": [1,1,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}})",
+       "boss.blocks[0].origin[0]: expected an integer from -10000"},
+      {R"({"boss": {"blocks": [{"origin": [0,0,0], "count": [1,1,1]}], "joints": [{"origin": [0,0,0], "count": [2001,1000,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}})",
+       "boss.joints[0]: the joints cover more than 2000000 cells"},
   };
   for (const Case& c : cases) {
     try {
@@ -63,6 +70,154 @@ TEST(LevelFile, BadFilesNameTheValueAtFault) {
     } catch (const LevelError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
       EXPECT_NE(std::string(error.what()).find("level test"), std::string::npos);
+    }
+  }
+}
+
+TEST(LevelFile, TooManyJointsAreRefusedLikeTooManyCubes) {
+  auto withJoints = [](std::size_t n) {
+    std::string joints;
+    for (std::size_t i = 0; i < n; ++i) joints += std::string(i ? "," : "") + R"({"origin":[0,0,0],"count":[1,1,1]})";
+    return R"({"boss": {"blocks": [{"origin": [0,0,0], "count": [1,1,1]}], "joints": [)" + joints +
+           R"(]}, "path": {"points": [[0,0,0],[1,1,1]]}})";
+  };
+  try {
+    ParseLevel(withJoints(Level::kMaxJoints + 1), "test");
+    ADD_FAILURE() << "accepted " << Level::kMaxJoints + 1 << " joints";
+  } catch (const LevelError& error) {
+    EXPECT_NE(std::string(error.what()).find("boss.joints: more than 50000 joints"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(ParseLevel(withJoints(3), "test").joints.size(), 3u);
+}
+
+namespace {
+
+// Kinds of JSON value; each member of the level format accepts some of them.
+enum Kind : unsigned { kText = 1, kWhole = 2, kFraction = 4, kBool = 8, kNull = 16, kList = 32, kObject = 64 };
+
+nlohmann::json Sample(Kind kind) {
+  switch (kind) {
+    case kText: return "x";
+    case kWhole: return 1;
+    case kFraction: return 1.5;
+    case kBool: return true;
+    case kNull: return nullptr;
+    case kList: return nlohmann::json::array();
+    case kObject: return nlohmann::json::object();
+  }
+  return nullptr;
+}
+
+// A level that sets every member of the format.
+nlohmann::json FullLevel() {
+  return nlohmann::json::parse(R"({
+    "name": "full", "cubeSize": 0.5,
+    "boss": {"position": [0, 0, 0], "looseCubesCollide": true,
+             "blocks": [{"origin": [0, 0, 0], "count": [2, 2, 2], "color": [1, 0.5, 0]}],
+             "joints": [{"origin": [0, 0, 0], "count": [1, 2, 1]}]},
+    "gunTarget": [0, 10, 0],
+    "path": {"points": [[0, 5, -20], [20, 5, 0]], "speed": 3},
+    "camera": {"position": [0, 20, -80], "lookAt": [0, 18, 0]},
+    "missile": {"cameraFollowDuration": 2, "cameraFreeDistance": 6, "initialCamera": false},
+    "crosshairSensitivity": 4,
+    "coins": {"startAmount": 5, "spawnPoints": [[-200, 700], [0, 720]]}})");
+}
+
+}  // namespace
+
+TEST(LevelFile, AWrongTypeAnywhereIsALevelErrorNamingTheValue) {
+  ASSERT_EQ(ParseLevel(FullLevel().dump(), "full").name, "full");
+  constexpr unsigned kNumber = kWhole | kFraction;
+  struct Member {
+    const char* pointer;  // where in the document
+    const char* where;    // how the error names it
+    unsigned accepted;    // kinds that are not a type error there
+  };
+  const Member members[] = {
+      {"", "file", kObject},
+      {"/name", "name", kText},
+      {"/cubeSize", "cubeSize", kNumber},
+      {"/boss", "boss", kObject},
+      {"/boss/position", "boss.position", 0},
+      {"/boss/position/1", "boss.position[1]", kNumber},
+      {"/boss/looseCubesCollide", "boss.looseCubesCollide", kBool},
+      {"/boss/blocks", "boss.blocks", 0},
+      {"/boss/blocks/0", "boss.blocks[0]", 0},
+      {"/boss/blocks/0/origin", "boss.blocks[0].origin", 0},
+      {"/boss/blocks/0/origin/2", "boss.blocks[0].origin[2]", kWhole},
+      {"/boss/blocks/0/count", "boss.blocks[0].count", 0},
+      {"/boss/blocks/0/count/0", "boss.blocks[0].count[0]", kWhole},
+      {"/boss/blocks/0/color", "boss.blocks[0].color", 0},
+      {"/boss/blocks/0/color/2", "boss.blocks[0].color[2]", kNumber},
+      {"/boss/joints", "boss.joints", kList},
+      {"/boss/joints/0", "boss.joints[0]", 0},
+      {"/boss/joints/0/origin", "boss.joints[0].origin", 0},
+      {"/boss/joints/0/origin/0", "boss.joints[0].origin[0]", kWhole},
+      {"/boss/joints/0/count", "boss.joints[0].count", 0},
+      {"/boss/joints/0/count/1", "boss.joints[0].count[1]", kWhole},
+      {"/gunTarget", "gunTarget", 0},
+      {"/gunTarget/0", "gunTarget[0]", kNumber},
+      {"/path", "path", kObject},
+      {"/path/points", "path.points", 0},
+      {"/path/points/1", "path.points[1]", 0},
+      {"/path/points/1/2", "path.points[1][2]", kNumber},
+      {"/path/speed", "path.speed", kNumber},
+      {"/camera", "camera", kObject},
+      {"/camera/position", "camera.position", 0},
+      {"/camera/lookAt/1", "camera.lookAt[1]", kNumber},
+      {"/missile", "missile", kObject},
+      {"/missile/cameraFollowDuration", "missile.cameraFollowDuration", kNumber},
+      {"/missile/cameraFreeDistance", "missile.cameraFreeDistance", kNumber},
+      {"/missile/initialCamera", "missile.initialCamera", kBool},
+      {"/crosshairSensitivity", "crosshairSensitivity", kNumber},
+      {"/coins", "coins", kObject},
+      {"/coins/startAmount", "coins.startAmount", kWhole},
+      {"/coins/spawnPoints", "coins.spawnPoints", kList},
+      {"/coins/spawnPoints/0", "coins.spawnPoints[0]", 0},
+      {"/coins/spawnPoints/0/1", "coins.spawnPoints[0][1]", kNumber},
+  };
+  int checked = 0;
+  for (const Member& member : members) {
+    for (const Kind kind : {kText, kWhole, kFraction, kBool, kNull, kList, kObject}) {
+      if (member.accepted & kind) continue;
+      nlohmann::json doc = FullLevel();
+      doc[nlohmann::json::json_pointer(member.pointer)] = Sample(kind);
+      const std::string text = doc.dump();
+      try {
+        ParseLevel(text, "typed");
+        ADD_FAILURE() << "accepted: " << text;
+      } catch (const LevelError& error) {
+        EXPECT_NE(std::string(error.what()).find(std::string("level typed: ") + member.where + ": "), std::string::npos)
+            << member.pointer << " = " << Sample(kind).dump() << ": " << error.what();
+      } catch (const std::exception& other) {
+        ADD_FAILURE() << member.pointer << " = " << Sample(kind).dump() << " escaped as: " << other.what();
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 200);
+}
+
+TEST(LevelFile, InvalidJsonNamesLineAndColumn) {
+  struct Case {
+    const char* text;
+    const char* position;
+  };
+  const Case cases[] = {
+      {"{\n  \"name\": x\n}", "line 2, column 11"},
+      {"{\"boss\": {\n\"blocks\": [1 2]}}", "line 2, column 14"},
+      {"{\n\n  \"path\": [", "line 3, column 12"},
+      {"", "line 1, column 1"},
+      {"{\"cubeSize\":\n 1e400}", "line 2, column 6"},  // too large for a double: at its last digit
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseLevel(c.text, "broken");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const LevelError& error) {
+      EXPECT_NE(std::string(error.what()).find(std::string("level broken: file: not valid JSON at ") + c.position),
+                std::string::npos)
+          << error.what();
     }
   }
 }

@@ -1,8 +1,11 @@
-// Missile flight and chase camera, the impact's blast and clump rule, and jointed cubes.
+// Missile flight and chase camera, the impact on any collider, the blast and clump rule, and
+// jointed cubes.
 #include <algorithm>
 
 #include "PlayTestSupport.h"
 #include "game/play/boss/BossCubeJoint.h"
+#include "game/play/copter/Bullet.h"
+#include "game/play/copter/CopterGun.h"
 #include "game/play/missile/MissileCamera.h"
 #include "game/play/missile/Rotate.h"
 
@@ -168,4 +171,82 @@ TEST_F(Missiles, TouchingTheBossOnceBlastsOnce) {
   EXPECT_FALSE(m->gameObject()->activeSelf());
   EXPECT_TRUE(cubes[4]->IsIntreacted);
   EXPECT_TRUE(m->hitParticle->isPlaying());
+}
+
+namespace {
+
+// Something in the missile's way that is not a boss cube.
+struct Obstacle {
+  const char* name;
+  int layer;      // never the cube layer
+  bool trigger;
+  bool body;      // carries a simulated body
+};
+
+void PrintTo(const Obstacle& obstacle, std::ostream* out) { *out << obstacle.name; }
+
+class MissileObstacles : public Missiles, public ::testing::WithParamInterface<Obstacle> {};
+
+}  // namespace
+
+TEST_P(MissileObstacles, AnyColliderStopsTheMissileWithTheEffectAtTheMissile) {
+  const Obstacle& obstacle = GetParam();
+  Manager(0);
+  std::vector<BossCube*> cubes = Sheet(3, 3, 10.0f);
+  Engine::GameObject* wall = Engine::GameObject::Create("Wall");
+  wall->SetLayer(obstacle.layer);
+  wall->transform()->SetPosition({0.0f, 0.0f, 5.0f});
+  auto* shape = wall->AddComponent<Engine::BoxCollider>();
+  shape->SetSize({20.0f, 20.0f, 0.5f});
+  shape->SetIsTrigger(obstacle.trigger);
+  if (obstacle.body) wall->AddComponent<Engine::Rigidbody>()->SetUseGravity(false);
+
+  Missile* m = Held();
+  ASSERT_FALSE(m->cubeMask.Contains(obstacle.layer));
+  m->cubeMask = cubeMask;
+  m->destructionRadius = 1.2f;
+  Engine::ScopedLogCapture log;
+  m->Launch({0.0f, 0.0f, 10.0f});
+  Engine::Vector3 last{0.0f};
+  for (int i = 0; i < 240 && m->gameObject()->activeSelf(); ++i) {
+    last = m->transform()->position();
+    Frame();
+  }
+  EXPECT_FALSE(m->gameObject()->activeSelf());
+  EXPECT_FALSE(m->collider->enabled());
+  EXPECT_EQ(log->Messages(Engine::LogType::Log).size(), 3u);  // one impact
+  // It went off at the wall, not at the cubes behind it: none of them came loose.
+  for (const BossCube* cube : cubes) EXPECT_FALSE(cube->IsIntreacted);
+  EXPECT_TRUE(m->hitParticle->isPlaying());
+  const Engine::Vector3 effect = m->hitParticle->transform()->position();
+  EXPECT_NEAR(effect.z, 5.0f, 1.0f);
+  EXPECT_LT(glm::length(effect - last), 1.0f);  // where the missile was, as no cube was touched
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, MissileObstacles,
+                         ::testing::Values(Obstacle{"DefaultSolid", 0, false, false}, Obstacle{"OtherSolid", 3, false, false},
+                                           Obstacle{"DefaultTrigger", 0, true, false}, Obstacle{"MovingBody", 4, false, true}),
+                         [](const ::testing::TestParamInfo<Obstacle>& info) { return std::string(info.param.name); });
+
+TEST_F(Missiles, TheGunsMissilesAndBulletNeverSetEachOtherOff) {
+  Manager(0);
+  MainCamera();
+  Level level;
+  level.pathPoints = {{0.0f, 20.0f, -30.0f}, {10.0f, 20.0f, -30.0f}};
+  Engine::GameObject* crosshair = Engine::GameObject::Create("Crosshair");
+  crosshair->AddComponent<Engine::UI::RectTransform>();
+  CopterGun* gun = GameScene::BuildCopter(level, *crosshair->transform());
+  gun->SpawnMissile();  // built outside a scene build, the gun woke before it had its template
+  Missile* held = gun->missile;
+  ASSERT_NE(held, nullptr);
+  // A second missile in the same mount and the bullet moved onto it: all three overlap.
+  Missile* other = Engine::Instantiate(gun->MissileTemplate, gun->MissileSpawnPoint.get(), false);
+  gun->BulletTemplate->transform()->SetPosition(held->transform()->position());
+  Frames(5);
+  other->Launch({0.0f, 0.0f, 0.0f});
+  Frames(10);
+  for (Missile* m : {held, other}) {
+    EXPECT_TRUE(m->gameObject()->activeSelf());
+    EXPECT_TRUE(m->collider->enabled());
+  }
 }

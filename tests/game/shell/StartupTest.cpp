@@ -93,6 +93,21 @@ TEST_F(Startup, LoadingBarRisesToNinetyThenTheGameSceneReplacesTheLoadingScene) 
   EXPECT_EQ(frame, 4);
 }
 
+TEST_F(Startup, AnUnknownSceneNameLeavesTheLoadingBarWhereItIs) {
+  Engine::ScopedLogCapture log;
+  auto* canvas = Engine::GameObject::Create("LoadingCanvas");
+  auto* bar = canvas->AddComponent<Engine::UI::Image>();
+  bar->SetFillAmount(0.4f);
+  auto* loader = canvas->AddComponent<InitScene>();
+  loader->image = bar;
+  loader->sceneName = "NoSuchScene";
+  for (int frame = 0; frame < 10; ++frame) {
+    Frame();
+    EXPECT_FLOAT_EQ(bar->fillAmount(), 0.4f) << "frame " << frame;
+  }
+  EXPECT_EQ(log->Messages(Engine::LogType::Error).size(), 1u);  // the engine's, once
+}
+
 TEST_F(Startup, UIManagerPointsAtTheScreens) {
   auto* go = Engine::GameObject::Create("UI");
   auto* ui = go->AddComponent<UIManager>();
