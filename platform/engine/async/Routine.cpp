@@ -18,10 +18,10 @@ RoutineScheduler& SchedulerOf(Routine::Handle routine) {
 
 }  // namespace
 
-Routine::promise_type::promise_type(const char* function) {
+Routine::promise_type::promise_type(detail::FunctionName function) {
   // The state is created with the handle in get_return_object; keep the name until then.
   auto fresh = std::make_shared<detail::RoutineState>();
-  fresh->name = function ? function : "";
+  fresh->name = function.value ? function.value : "";
   state = fresh.get();
   pendingState_ = std::move(fresh);
 }

@@ -14,6 +14,12 @@
 // Stopping a routine destroys its frame (and that of the routine it awaits in place); a routine
 // dies with the component that started it. An exception escaping a routine is handed to the
 // routine awaiting it, or logged with the routine's name when nobody awaits it.
+//
+// A condition given to WaitUntil/WaitWhile inside co_await is named first when it owns anything:
+//   auto landed = [body] { return body->IsSleeping(); };   // not WaitUntil([body] {...})
+//   co_await Engine::WaitUntil(landed);
+// g++ 12 destroys a capturing lambda temporary of a co_await operand twice, so the awaiters
+// refuse, at compile time, a temporary callable that is not trivially destructible.
 #pragma once
 
 #include <coroutine>
@@ -22,6 +28,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace Engine {
 
@@ -30,14 +38,21 @@ class RoutineScheduler;
 
 namespace detail {
 struct RoutineState;
-}
+
+// The name of the coroutine function. A type of its own with an explicit constructor, so that
+// the routine's own arguments (a single const char*, say) never reach the promise as its name.
+struct FunctionName {
+  explicit FunctionName(const char* function) : value(function) {}
+  const char* value;
+};
+}  // namespace detail
 
 class Routine {
  public:
   enum class Status { NotStarted, Running, Finished, Stopped, Failed };
 
   struct promise_type {
-    explicit promise_type(const char* function = __builtin_FUNCTION());
+    explicit promise_type(detail::FunctionName function = detail::FunctionName(__builtin_FUNCTION()));
     Routine get_return_object();
     std::suspend_always initial_suspend() noexcept { return {}; }
     auto final_suspend() noexcept;
@@ -124,18 +139,43 @@ struct WaitForSecondsRealtime {
   void await_resume() const noexcept {}
 };
 
+namespace detail {
+
+template <class F>
+concept Condition = std::is_invocable_r_v<bool, std::remove_cvref_t<F>&>;
+
+// A callable passed by name, or a temporary that owns nothing (a lambda capturing by reference, a
+// function pointer). See the note at the top of this file for why other temporaries are refused.
+template <class F>
+inline constexpr bool SafeConditionArgument =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+
+template <class F>
+std::function<bool()> MakeCondition(F&& condition) {
+  static_assert(SafeConditionArgument<F>,
+                "WaitUntil/WaitWhile: name this condition first (auto ready = [...] { ... }; "
+                "co_await Engine::WaitUntil(ready);) - g++ destroys a temporary that owns captures "
+                "twice inside co_await");
+  return std::function<bool()>(std::forward<F>(condition));
+}
+
+}  // namespace detail
+
 // Continue at once when the predicate already holds, else in the first routine phase where it does.
 struct WaitUntil {
   std::function<bool()> predicate;
-  explicit WaitUntil(std::function<bool()> p) : predicate(std::move(p)) {}
+  template <detail::Condition F>
+  explicit WaitUntil(F&& p) : predicate(detail::MakeCondition(std::forward<F>(p))) {}
   bool await_ready() const { return predicate(); }
   void await_suspend(Routine::Handle routine) const;
   void await_resume() const noexcept {}
 };
 
+// Continue at once when the predicate is already false, else in the first routine phase where it is.
 struct WaitWhile {
   std::function<bool()> predicate;
-  explicit WaitWhile(std::function<bool()> p) : predicate(std::move(p)) {}
+  template <detail::Condition F>
+  explicit WaitWhile(F&& p) : predicate(detail::MakeCondition(std::forward<F>(p))) {}
   bool await_ready() const { return !predicate(); }
   void await_suspend(Routine::Handle routine) const;
   void await_resume() const noexcept {}

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Debug.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/runtime/World.h"
 
 namespace Engine {
 namespace {
@@ -196,10 +197,16 @@ void RoutineScheduler::Resume(const std::shared_ptr<detail::RoutineState>& state
   std::shared_ptr<detail::RoutineState> leaf = state;
   while (leaf->child && leaf->child->status == Routine::Status::Running) leaf = leaf->child;
   if (!leaf->frame || leaf->frame.done()) return;
+  // The step runs as a callback of the world: a component it destroys (even its own) stays
+  // allocated until the step is over. Stopped frames go first, since their locals may still
+  // refer to the components freed after them.
+  World& world = runtime_.world();
+  world.BeginCallback();
   ++resumeDepth_;
   leaf->frame.resume();
   --resumeDepth_;
   if (resumeDepth_ == 0) Flush();
+  world.EndCallback();
 }
 
 void RoutineScheduler::StopState(detail::RoutineState& state, bool resumeParent) {

@@ -27,8 +27,10 @@ class Object {
   bool IsAlive() const { return life_->alive; }
   const std::shared_ptr<const LifeToken>& lifeToken() const { return lifeView_; }
 
-  // Destroys a game object (with its children and components) or a component at the end of
-  // the frame, or after `delaySeconds` of scaled time. Null or already destroyed: nothing.
+  // Destroys a game object (with its children and components) or a component after this
+  // frame's LateUpdate, before the frame is drawn (when asked for later in the frame, before
+  // the next one), or once `delaySeconds` of scaled time have passed. Null or already
+  // destroyed: nothing.
   static void Destroy(Object* object, float delaySeconds = 0.0f);
   // Destroys at once. Prefer Destroy from inside callbacks.
   static void DestroyImmediate(Object* object);

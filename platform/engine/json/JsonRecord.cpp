@@ -72,7 +72,9 @@ nlohmann::ordered_json ParseObject(std::string_view text) {
   nlohmann::ordered_json parsed;
   try {
     parsed = nlohmann::ordered_json::parse(text.begin(), text.end());
-  } catch (const nlohmann::ordered_json::parse_error& error) {
+  } catch (const nlohmann::ordered_json::exception& error) {
+    // Syntax errors, and numbers out of the double range (1e999), which the parser reports
+    // through an error type of its own.
     throw std::invalid_argument(std::string("JSON text is not valid: ") + error.what());
   }
   if (!parsed.is_object()) {

@@ -96,15 +96,27 @@ void Debug::SetConsoleEnabled(bool enabled) {
   });
 }
 
+void Debug::SetConsoleMinimum(LogType minimum) { Registry().console->SetMinimum(minimum); }
+
 void Debug::Write(LogType type, std::string_view message, const Object* context) {
   LogEntry entry{type, std::string(message), context ? context->name() : std::string()};
   for (const auto& sink : *Registry().Snapshot()) sink->Write(entry);
 }
 
+void Console::WriteLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  // The stream's own lock, so that other writers of standard output that take it (the kit's
+  // console output does) keep their lines whole too.
+  flockfile(stdout);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  funlockfile(stdout);
+}
+
 void ConsoleLogSink::Write(const LogEntry& entry) {
-  const std::string line = FormatLine(entry);
-  std::lock_guard lock(mutex_);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  if (static_cast<int>(entry.type) < static_cast<int>(minimum_.load(std::memory_order_relaxed))) return;
+  Console::WriteLine(FormatLine(entry));
 }
 
 FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}

@@ -2,6 +2,8 @@
 // written to every attached sink (console by default, files, and captures read by tests).
 #pragma once
 
+#include <atomic>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -39,20 +41,32 @@ class Debug {
 
   static void AddSink(std::shared_ptr<LogSink> sink);
   static void RemoveSink(const std::shared_ptr<LogSink>& sink);
-  // The console sink is attached by default; a headless tool may silence it.
+  // The console sink is attached by default; a headless tool may silence it, or keep only
+  // messages of `minimum` and above (warnings and errors, say).
   static void SetConsoleEnabled(bool enabled);
+  static void SetConsoleMinimum(LogType minimum);
 
  private:
   static void Write(LogType type, std::string_view message, const Object* context);
 };
 
-// Writes to standard error, one line per message.
+// The program's console: standard output, written one whole line at a time and flushed at
+// once. The log's console sink and a program's own report both go through it, so that log
+// lines never break into report lines, whichever threads write them.
+class Console {
+ public:
+  // Writes `line` and a line feed; a line feed at the end of `line` is not doubled.
+  static void WriteLine(std::string_view line);
+};
+
+// Writes each message as one line through Console, from `minimum` up (all types by default).
 class ConsoleLogSink final : public LogSink {
  public:
   void Write(const LogEntry& entry) override;
+  void SetMinimum(LogType minimum) { minimum_.store(minimum, std::memory_order_relaxed); }
 
  private:
-  std::mutex mutex_;
+  std::atomic<LogType> minimum_{LogType::Log};
 };
 
 // Appends to a text file, one line per message; the file is flushed after each write.

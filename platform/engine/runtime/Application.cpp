@@ -9,6 +9,7 @@
 
 #include "engine/log/Debug.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/text/UrlRedaction.h"
 
 extern char** environ;
 
@@ -25,7 +26,8 @@ bool SafeToHandOver(const std::string& url) {
 
 void OpenWithDesktop(const std::string& url) {
   if (!SafeToHandOver(url)) {
-    Debug::LogWarning("OpenURL: not handing '" + url + "' to the desktop: only http(s) and store links are opened");
+    Debug::LogWarning("OpenURL: not handing '" + RedactUrl(url) +
+                      "' to the desktop: only http(s) and store links are opened");
     return;
   }
   std::string program = "xdg-open";

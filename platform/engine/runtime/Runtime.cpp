@@ -14,8 +14,9 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/store/PrefsStore.h"
 
-#ifndef COPTER_ASSETS_DIR
-#define COPTER_ASSETS_DIR "assets"
+// Where packaged data lies below an install prefix; the build passes its own layout.
+#ifndef COPTER_DATA_LAYOUT
+#define COPTER_DATA_LAYOUT "share/copter/assets"
 #endif
 
 namespace Engine {
@@ -27,6 +28,22 @@ std::filesystem::path UserFolder(const char* xdgVariable, const char* fallback) 
   if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg) return xdg;
   if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / fallback;
   return std::filesystem::temp_directory_path();
+}
+
+// Packaged data found from the executable, so that the program can move with its data: an
+// "assets" folder beside it (an unpacked archive), else the install layout below the nearest
+// folder above it that has one (<prefix>/bin/program; a build tree links the layout at its
+// top). Without either, "assets" in the working folder.
+std::filesystem::path DefaultDataFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) return "assets";
+  if (const auto beside = program.parent_path() / "assets"; std::filesystem::is_directory(beside, error)) return beside;
+  for (std::filesystem::path folder = program.parent_path();; folder = folder.parent_path()) {
+    if (const auto below = folder / COPTER_DATA_LAYOUT; std::filesystem::is_directory(below, error)) return below;
+    if (folder == folder.parent_path()) break;
+  }
+  return "assets";
 }
 
 }  // namespace
@@ -63,9 +80,11 @@ Runtime::~Runtime() {
 }
 
 void Runtime::ApplyDefaults() {
-  app_.dataPath = options_.dataPath.empty() ? std::string(COPTER_ASSETS_DIR) : options_.dataPath;
+  app_.dataPath = options_.dataPath.empty() ? DefaultDataFolder().string() : options_.dataPath;
   const std::filesystem::path company = options_.companyName;
-  const std::filesystem::path product = options_.productName;
+  // Batch runs (headless tools, scripted runs) keep their saved data and cache apart from
+  // the player's.
+  const std::filesystem::path product = options_.productName + (options_.batchMode ? "-batch" : "");
   app_.persistentDataPath = options_.persistentDataPath.empty()
                                 ? (UserFolder("XDG_DATA_HOME", ".local/share") / company / product).string()
                                 : options_.persistentDataPath;
@@ -129,6 +148,9 @@ void Runtime::Step(float unscaledDeltaTime) {
   mainThread_->Drain();
   RunHandlers(FramePhase::AfterRoutines);
   world_->RunLateUpdates();
+  // Objects destroyed during the frame are gone before it is drawn; destroys asked for while
+  // drawing or at the end of the frame are carried out before the next frame starts.
+  world_->ProcessPendingDestroys(time_.time);
   RunHandlers(FramePhase::Render);
   routines_->ResumeEndOfFrame();
   world_->ProcessPendingDestroys(time_.time);

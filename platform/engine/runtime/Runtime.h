@@ -2,8 +2,8 @@
 // persistent store, and runs frames in a fixed order:
 //   input handlers; background scene loads; fixed steps (FixedUpdate, physics handlers);
 //   Start of new components, Update; routines; main-thread queue; after-routine handlers
-//   (tweens); LateUpdate; render handlers; end-of-frame routines; delayed destroys and
-//   scene loads requested during the frame.
+//   (tweens); LateUpdate; delayed destroys; render handlers; end-of-frame routines; delayed
+//   destroys requested since, and scene loads requested during the frame.
 // One runtime runs at a time, on the thread that created it; the static facades (Time,
 // Application, SceneManager, PlayerPrefs, GameObject::Create) reach it through Current().
 #pragma once

@@ -92,6 +92,10 @@ void World::Invoke(Component& component, void (Component::*hook)()) {
   --callbackDepth_;
 }
 
+void World::EndCallback() {
+  if (--callbackDepth_ == 0 && !runtime_.inFrame()) FreeDestroyed();
+}
+
 void World::Attached(Component& component) {
   if (component.hooks_ & detail::kHookContacts) {
     ++contactHooksChanges_;

@@ -94,6 +94,10 @@ class World {
 
   // Runs a hook with the world marked as inside a callback; exceptions are logged.
   void Invoke(Component& component, void (Component::*hook)());
+  // A routine step counts as a callback, so nothing it destroys is freed while it runs. When
+  // the last callback ends outside a frame, what was destroyed meanwhile is freed.
+  void BeginCallback() { ++callbackDepth_; }
+  void EndCallback();
 
  private:
   class HookList {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -68,6 +69,42 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
   const int bytes = sqlite3_column_bytes(statement, column);
   return text ? std::string(text, static_cast<std::size_t>(bytes)) : std::string();
+}
+
+// Any of SQLite's "attempt to write a readonly database" codes.
+bool IsReadOnlyError(sqlite3* db) { return db && (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_READONLY; }
+
+// A URI naming exactly `file`: every byte but unreserved ones and '/' is percent-encoded, so
+// that no character of the path can be read as a URI parameter.
+std::string FileUri(const std::filesystem::path& file, std::string_view parameters) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string path = file.string();
+  // An absolute path gets an empty authority, so that a leading "//" cannot name a host.
+  std::string uri = path.starts_with('/') ? "file://" : "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += kHex[byte >> 4];
+      uri += kHex[byte & 0x0F];
+    }
+  }
+  uri += '?';
+  uri += parameters;
+  return uri;
+}
+
+// True when a write-ahead log with content lies beside `file`: then the file alone is not the
+// saved state.
+bool HasPendingLog(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(std::filesystem::path(file.string() + "-wal"), error);
+  if (!error) return size > 0;
+  return error != std::errc::no_such_file_or_directory;  // one that cannot be looked at counts
 }
 
 // The integrity report without its header, on one line for the log.
@@ -144,17 +181,22 @@ void PrefsStore::Open() {
     }
   }
 
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  if (!Connect(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
     Fail("could not open");
     return;
   }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 
   // Checks before anything may write: a damaged file must stay exactly as it is.
   std::string check;
-  if (!QueryText(db_, "PRAGMA quick_check(1)", check)) {
+  bool readable = QueryText(db_, "PRAGMA quick_check(1)", check);
+  bool readOnlyFolder = false;
+  if (!readable && IsReadOnlyError(db_)) {
+    // A store in WAL mode needs its folder to be writable even for reading (for the log's
+    // index); in a read-only folder it is read through a connection that writes nothing.
+    readOnlyFolder = true;
+    readable = ConnectForReading(check);
+  }
+  if (!readable) {
     Fail("could not read");
     return;
   }
@@ -196,6 +238,10 @@ void PrefsStore::Open() {
     }
   }
 
+  if (readOnlyFolder) {
+    Fail("cannot write to", "its folder is read-only");
+    return;
+  }
   if (sqlite3_db_readonly(db_, "main") == 1) {
     Fail("cannot write to", "the file is read-only");
     return;
@@ -214,6 +260,26 @@ void PrefsStore::Open() {
     Fail("could not set up");
     return;
   }
+}
+
+bool PrefsStore::Connect(const std::string& name, int flags) {
+  Close();
+  if (sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) return false;
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  return true;
+}
+
+bool PrefsStore::ConnectForReading(std::string& check) {
+  // Read-only first, which still sees a write-ahead log left beside the file. Without a log
+  // index the folder cannot hold, SQLite reads the file only as immutable, which ignores any
+  // log: that is the saved state only when no log with content is left.
+  constexpr int kFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+  if (!Connect(FileUri(file_, "mode=ro"), kFlags)) return false;
+  if (QueryText(db_, "PRAGMA quick_check(1)", check)) return true;
+  if (!IsReadOnlyError(db_) || HasPendingLog(file_)) return false;
+  if (!Connect(FileUri(file_, "immutable=1"), kFlags)) return false;
+  return QueryText(db_, "PRAGMA quick_check(1)", check);
 }
 
 void PrefsStore::Fail(std::string_view what, std::string_view reason) {

@@ -1,7 +1,8 @@
 // Persistent key-value store of integers, floats and texts in one SQLite file (WAL mode).
 // Set* changes the store in memory; Save() commits every change durably. When the file cannot
 // be opened, read or written (damaged, locked, no permission), the error goes to the engine log
-// and the store keeps working in memory; the file is never overwritten or removed by that.
+// and the store keeps working in memory; the file is never overwritten or removed by that. A
+// file that can be read but not written (a read-only file or folder) still provides its values.
 #pragma once
 
 #include <filesystem>
@@ -48,6 +49,10 @@ class PrefsStore {
   };
 
   void Open();
+  // Opens `name` (a path, or a URI with SQLITE_OPEN_URI) with `flags`, closing any connection.
+  bool Connect(const std::string& name, int flags);
+  // Reconnects without writing anything and runs the integrity check into `check`.
+  bool ConnectForReading(std::string& check);
   bool Commit();
   // Records the error for the log (written once the lock is released), closes the file and
   // leaves the store in memory only. `reason` defaults to the database's last error.

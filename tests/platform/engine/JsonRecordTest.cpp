@@ -160,7 +160,8 @@ TEST(JsonRecordTest, FloatsAreWrittenInShortestRoundTripForm) {
 }
 
 TEST(JsonRecordTest, TextThatIsNotAJsonObjectThrows) {
-  const char* const cases[] = {"", "{", R"({"level":})", "{} extra", "[1,2]", "42", R"("text")", "null"};
+  const char* const cases[] = {"",      "{",          R"({"level":})",  "{} extra",       "[1,2]", "42",
+                               R"("text")", "null", R"({"a":1e999})", R"({"a":-1e999})", R"({"a":[1e400]})"};
   for (const char* text : cases) {
     try {
       (void)JsonUtility::FromJson<Settings>(text);

@@ -1,6 +1,8 @@
 // Component lifecycle: hook order across frames, activation, enabling, destruction, errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineTestSupport.h"
 
 namespace {
@@ -122,6 +124,57 @@ TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_FALSE(ref);
   EXPECT_TRUE(ref.IsMissing());
   EXPECT_THROW(ref->name(), Engine::MissingReferenceException);
+}
+
+TEST_F(Lifecycle, DestroyedObjectsAreGoneBeforeTheFrameIsDrawn) {
+  enum class Requested { InUpdate, InLateUpdate, InARoutine, ByATimer, AtTheEndOfTheFrame };
+  struct Doomed : Engine::Component {
+    Requested when = Requested::InUpdate;
+    void Update() override {
+      if (when == Requested::InUpdate) Destroy(gameObject());
+    }
+    void LateUpdate() override {
+      if (when == Requested::InLateUpdate) Destroy(gameObject());
+    }
+  };
+  auto afterWait = [](Engine::GameObject* go, bool endOfFrame) -> Engine::Routine {
+    if (endOfFrame) {
+      co_await Engine::EndOfFrame();
+    } else {
+      co_await Engine::NextFrame();
+    }
+    Engine::Object::Destroy(go);
+  };
+  const Requested cases[] = {Requested::InUpdate, Requested::InLateUpdate, Requested::InARoutine, Requested::ByATimer,
+                             Requested::AtTheEndOfTheFrame};
+  for (const Requested when : cases) {
+    SCOPED_TRACE(static_cast<int>(when));
+    auto* go = Make("doomed");
+    go->AddComponent<Doomed>()->when = when;
+    Engine::Ref<Engine::GameObject> ref = go;
+    bool drawnWithIt = false;
+    const int handler = runtime.AddFrameHandler(Engine::FramePhase::Render, [&] { drawnWithIt = ref.get() != nullptr; });
+    if (when == Requested::InARoutine) go->GetComponent<Doomed>()->StartCoroutine(afterWait(go, false));
+    if (when == Requested::AtTheEndOfTheFrame) go->GetComponent<Doomed>()->StartCoroutine(afterWait(go, true));
+    if (when == Requested::ByATimer) Engine::Object::Destroy(go, 0.1f);
+    int frames = 0;
+    while (ref && frames < 60) {
+      Take();
+      Frame();
+      ++frames;
+    }
+    EXPECT_FALSE(ref);
+    const Log last = Take();
+    if (when == Requested::AtTheEndOfTheFrame) {
+      // Asked for after drawing: carried out before the next frame, which never updates it.
+      EXPECT_TRUE(drawnWithIt);
+      EXPECT_EQ(frames, 1);
+    } else {
+      EXPECT_FALSE(drawnWithIt);
+    }
+    EXPECT_NE(std::find(last.begin(), last.end(), "doomed.OnDestroy"), last.end());
+    runtime.RemoveFrameHandler(handler);
+  }
 }
 
 TEST_F(Lifecycle, DelayedDestroyFollowsScaledTime) {

@@ -1,5 +1,6 @@
 // Tests of the persistent store: round trips through the file, failures of the file (damaged,
-// locked, unwritable) that must leave it untouched, a writer killed after Save, the facade.
+// locked, unwritable) that must leave it untouched, a store read in a read-only folder, a writer
+// killed after Save, the facade.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -425,6 +426,90 @@ TEST_F(PrefsStoreTest, ReadOnlyPlacesLeaveTheStoreInMemory) {
     EXPECT_FALSE(store.Save());
   }
   EXPECT_EQ(ReadBytes(file()), before);
+}
+
+// Runs the reader on `file` and `key`; its exit status (or -1) and everything it printed.
+struct ReaderRun {
+  int exitCode = -1;
+  std::string output;
+};
+ReaderRun RunReader(const fs::path& file, const std::string& key) {
+  ReaderRun run;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  std::string program = PREFS_READER_PATH;
+  std::string path = file.string();
+  std::string keyArgument = key;
+  char* argv[] = {program.data(), path.data(), keyArgument.data(), nullptr};
+  pid_t pid = -1;
+  const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{fds[0], POLLIN, 0};
+      const int ready = poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      char buffer[256];
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    kill(pid, SIGKILL);  // no-op once it has ended; bounds a reader that hangs
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  }
+  close(fds[0]);
+  return run;
+}
+
+// Restores write permission on a folder at the end of a test, so that it can be removed.
+struct WritableAgain {
+  fs::path folder;
+  ~WritableAgain() {
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+};
+
+TEST_F(PrefsStoreTest, StoreInAReadOnlyFolderServesItsValues) {
+  // The reader gives up root rights, so that the folder's permissions bind it even here. The
+  // folder's name holds what a URI would read as parameters, a fragment and an escape.
+  const fs::path lockedFolder = folder_.path() / "locked ?mode=rwc&immutable=0#%41";
+  const fs::path store = lockedFolder / "prefs.sqlite";
+  fs::create_directory(lockedFolder);
+  {
+    Engine::PrefsStore writer(store);
+    writer.SetInt("kept", 5);
+    ASSERT_TRUE(writer.Save());
+  }
+  const std::string before = ReadBytes(store);
+  fs::permissions(folder_.path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec,
+                  fs::perm_options::add);
+  WritableAgain restore{lockedFolder};
+  fs::permissions(lockedFolder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+  const ReaderRun run = RunReader(store, "kept");
+  if (run.exitCode == 77) GTEST_SKIP() << "no unprivileged user can reach the temporary folder";
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // Its report follows whatever the engine log printed to the console.
+  EXPECT_TRUE(run.output.ends_with("\npersistent 0\nvalue 5\nread-only logged 1\nsaved 0\n")) << run.output;
+  EXPECT_EQ(ReadBytes(store), before);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(lockedFolder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"prefs.sqlite"});
 }
 
 TEST_F(PrefsStoreTest, CallersOnSeveralThreadsAllGetSaved) {

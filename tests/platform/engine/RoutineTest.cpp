@@ -115,6 +115,53 @@ TEST_F(Routines, WaitUntilContinuesAtOnceWhenAlreadyTrue) {
   EXPECT_EQ(Take(), (Log{"Update", "second", "LateUpdate"}));
 }
 
+// Counts its copies, to see a capture destroyed more often than it was made.
+struct Counted {
+  Counted(int& made, int& destroyed) : made_(&made), destroyed_(&destroyed) { ++*made_; }
+  Counted(const Counted& other) : made_(other.made_), destroyed_(other.destroyed_) { ++*made_; }
+  Counted& operator=(const Counted&) = delete;
+  ~Counted() { ++*destroyed_; }
+  int* made_;
+  int* destroyed_;
+};
+
+TEST_F(Routines, ANamedConditionOwningItsCapturesIsReleasedOnceHoweverTheRoutineEnds) {
+  enum class Ending { Resumes, IsStopped, DiesWithItsOwner };
+  auto waiter = [](Counted owned, const bool& go, bool until) -> Engine::Routine {
+    if (until) {
+      auto ready = [owned, &go] { return go; };
+      co_await Engine::WaitUntil(ready);
+    } else {
+      auto blocked = [owned, &go] { return !go; };
+      co_await Engine::WaitWhile(blocked);
+    }
+  };
+  for (const bool until : {true, false}) {
+    for (const Ending ending : {Ending::Resumes, Ending::IsStopped, Ending::DiesWithItsOwner}) {
+      SCOPED_TRACE(std::string(until ? "WaitUntil " : "WaitWhile ") + std::to_string(static_cast<int>(ending)));
+      int made = 0;
+      int destroyed = 0;
+      bool go = false;
+      Host* owner = Engine::GameObject::Create("owner")->AddComponent<Host>();
+      owner->log = &log;
+      Engine::Routine r = owner->StartCoroutine(waiter(Counted(made, destroyed), go, until));
+      Frames(2);
+      EXPECT_TRUE(r.IsRunning());
+      switch (ending) {
+        case Ending::Resumes: go = true; break;
+        case Ending::IsStopped: owner->StopCoroutine(r); break;
+        case Ending::DiesWithItsOwner: Engine::Object::Destroy(owner->gameObject()); break;
+      }
+      Frames(2);
+      EXPECT_TRUE(r.IsDone());
+      EXPECT_GT(made, 1);
+      EXPECT_EQ(destroyed, made);
+      if (ending != Ending::DiesWithItsOwner) Engine::Object::Destroy(owner->gameObject());
+      Frame();
+    }
+  }
+}
+
 TEST_F(Routines, AwaitingAnUnstartedRoutineRunsItInPlace) {
   auto child = [](Log& out) -> Engine::Routine {
     out.push_back("child starts");
@@ -237,6 +284,62 @@ TEST_F(Routines, StartingOnAnInactiveObjectIsRefused) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(routine.status(), Engine::Routine::Status::NotStarted);
   EXPECT_TRUE(capture->Contains(Engine::LogType::Error, "game object 'host' is inactive"));
+}
+
+// Destroys its own object at once and still reads a member after that, in the same step.
+struct SelfDestroyer : Engine::Component {
+  std::string label = "read after the destroy";
+  Log* log = nullptr;
+  bool* freed = nullptr;
+  ~SelfDestroyer() override { *freed = true; }
+  Engine::Routine DestroyItself() {
+    Engine::Object::DestroyImmediate(gameObject());
+    log->push_back(*freed ? "freed during the step" : label);
+    co_await Engine::NextFrame();
+    log->push_back("never resumed");
+  }
+  void Update() override {
+    if (startInUpdate) StartCoroutine(DestroyItself());
+    startInUpdate = false;
+  }
+  bool startInUpdate = false;
+};
+
+TEST_F(Routines, DestroyingItsOwnObjectAtOnceFreesItOnlyAfterTheStep) {
+  for (const bool inAFrame : {false, true}) {
+    SCOPED_TRACE(inAFrame ? "started in Update" : "started outside a frame");
+    bool freed = false;
+    auto* self = Engine::GameObject::Create("self")->AddComponent<SelfDestroyer>();
+    self->log = &log;
+    self->freed = &freed;
+    Take();
+    if (inAFrame) {
+      self->startInUpdate = true;
+      Frame();
+    } else {
+      self->StartCoroutine(self->DestroyItself());
+    }
+    EXPECT_TRUE(freed);
+    Frames(2);
+    const Log got = Take();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "read after the destroy"), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "freed during the step"), 0);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "never resumed"), 0);
+    EXPECT_EQ(runtime.routines().waitingCount(), 0u);
+  }
+}
+
+Engine::Routine SaysWhy(const char* reason) {
+  co_await Engine::NextFrame();
+  throw std::runtime_error(reason);
+}
+
+TEST_F(Routines, ARoutinesNameIsItsFunctionEvenWhenItTakesAText) {
+  Engine::ScopedLogCapture capture;
+  Engine::Routine r = host->StartCoroutine(SaysWhy("out of fuel"));
+  EXPECT_EQ(r.name(), "SaysWhy");
+  Frame();
+  EXPECT_TRUE(capture->Contains(Engine::LogType::Error, "Routine 'SaysWhy' failed: out of fuel"));
 }
 
 Engine::Routine FailingStep() {

@@ -139,7 +139,7 @@ TEST_F(UiTest, ImmediateModeRecordsAButtonAndReportsItsClick) {
 
   Object::Destroy(owner->gameObject());
   Frames(2);
-  EXPECT_EQ(clicked.size(), 4u);  // ran in the frame of the destroy, then no more
+  EXPECT_EQ(clicked.size(), 3u);  // the owner is gone before the frame of its destroy is drawn
   EXPECT_TRUE(ImmediateGui::Current().lastFrame().items().empty());
 }
 
