@@ -2,8 +2,6 @@
 #include "net/HttpClient.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "engine/log/Debug.h"
+#include "net/DownloadFile.h"
 
 namespace Engine::Net {
 namespace {
@@ -37,42 +36,6 @@ void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-// A file descriptor opened for writing; errors come back as errno values.
-class OutputFile {
- public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() { Close(); }
-
-  bool IsOpen() const { return fd_ >= 0; }
-  int Open(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return fd_ >= 0 ? 0 : errno;
-  }
-  int Write(const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t written = ::write(fd_, data, size);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-  }
-  int Close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_) == 0 ? 0 : errno;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -107,7 +70,11 @@ std::optional<std::string> HttpResponse::Header(std::string_view name) const {
 }
 
 struct HttpTransfer::State {
-  explicit State(HttpRequest r) : request(std::move(r)) {}
+  explicit State(HttpRequest r) : request(std::move(r)), file(request.destinationFile) {
+    const bool toFile = !request.destinationFile.empty();
+    fileLimit = request.maxBodyBytes.value_or(toFile ? HttpRequest::DefaultMaxFileBytes : HttpRequest::DefaultMaxBodyBytes);
+    memoryLimit = toFile ? std::min(fileLimit, HttpRequest::DefaultMaxBodyBytes) : fileLimit;
+  }
 
   HttpRequest request;
   TaskCompletionSource<HttpResponse> completion;
@@ -118,8 +85,11 @@ struct HttpTransfer::State {
   std::unique_ptr<CURL, EasyDeleter> easy;
   std::unique_ptr<curl_slist, ListDeleter> headerList;
   HttpResponse response;
-  OutputFile file;
-  int writeError = 0;          // errno of a failed file write
+  DownloadFile file;
+  std::int64_t fileLimit = 0;    // bytes a body streamed into the file may have
+  std::int64_t memoryLimit = 0;  // bytes a body kept in memory may have
+  std::optional<std::int64_t> passedLimit;  // the limit the body passed, if it did
+  int writeError = 0;            // errno of a failed file write
   bool callbackFailed = false; // onProgress threw
   Clock::time_point lastActivity = Clock::now();
   std::array<char, CURL_ERROR_SIZE> errorBuffer{};
@@ -169,8 +139,14 @@ class HttpClient::Worker {
     s.lastActivity = Clock::now();
     long status = 0;
     curl_easy_getinfo(s.easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (!s.request.destinationFile.empty() && status >= 200 && status < 300) {
-      if (!s.file.IsOpen()) s.writeError = s.file.Open(s.request.destinationFile);
+    const bool toFile = !s.request.destinationFile.empty() && status >= 200 && status < 300;
+    const std::int64_t limit = toFile ? s.fileLimit : s.memoryLimit;
+    if (s.response.bytesReceived + static_cast<std::int64_t>(length) > limit) {
+      s.passedLimit = limit;
+      return 0;  // ends the transfer with a write error
+    }
+    if (toFile) {
+      if (!s.file.IsOpen()) s.writeError = s.file.Open();
       if (s.writeError == 0 && length > 0) s.writeError = s.file.Write(data, length);
       if (s.writeError != 0) return 0;  // ends the transfer with a write error
     } else {
@@ -274,6 +250,8 @@ class HttpClient::Worker {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, r.followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, r.maxRedirects);
     if (r.connectTimeout.count() > 0) curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connectTimeout.count()));
+    // Refuses an announced length above the limit before any of the body arrives.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s->fileLimit));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, s.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Worker::OnHeader);
@@ -342,8 +320,15 @@ class HttpClient::Worker {
       case CURLE_URL_MALFORMAT:
         error = TransferError::BadRequest;
         break;
+      case CURLE_FILESIZE_EXCEEDED:
+        error = TransferError::TooLarge;
+        message = "The response body is larger than the limit of " + std::to_string(s->fileLimit) + " bytes.";
+        break;
       case CURLE_WRITE_ERROR:
-        if (s->writeError != 0) {
+        if (s->passedLimit) {
+          error = TransferError::TooLarge;
+          message = "The response body is larger than the limit of " + std::to_string(*s->passedLimit) + " bytes.";
+        } else if (s->writeError != 0) {
           error = WriteErrorKind(s->writeError);
           message = std::strerror(s->writeError);
         } else {
@@ -357,8 +342,8 @@ class HttpClient::Worker {
     End(s, error, std::move(message));
   }
 
-  // Completes the transfer: the handle leaves the multi handle, the file is closed, the
-  // callbacks run and the task completes.
+  // Completes the transfer: the handle leaves the multi handle, a complete file replaces the
+  // destination (an incomplete one is removed), the callbacks run and the task completes.
   void End(const StatePtr& s, TransferError error, std::string message) {
     if (s->easy) {
       curl_multi_remove_handle(multi_.get(), s->easy.get());
@@ -371,17 +356,16 @@ class HttpClient::Worker {
     }
     if (s->callbackFailed && error == TransferError::Failed) message = "The progress callback failed.";
     const bool toFile = !s->request.destinationFile.empty() && s->response.statusCode >= 200 && s->response.statusCode < 300;
-    if (error == TransferError::None && toFile && !s->file.IsOpen()) {
+    if (error == TransferError::None && toFile) {
       // An empty body still makes an (empty) file.
-      if (const int e = s->file.Open(s->request.destinationFile); e != 0) {
+      int e = s->file.IsOpen() ? 0 : s->file.Open();
+      if (e == 0) e = s->file.Commit();
+      if (e != 0) {
         error = WriteErrorKind(e);
         message = std::strerror(e);
       }
     }
-    if (const int e = s->file.Close(); e != 0 && error == TransferError::None) {
-      error = WriteErrorKind(e);
-      message = std::strerror(e);
-    }
+    s->file.Discard();
     s->response.error = error;
     s->response.errorMessage = std::move(message);
     {

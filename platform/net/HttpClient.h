@@ -7,6 +7,8 @@
 //
 // Completion tasks resume their awaiters on the main thread. Callbacks set on the request
 // (onProgress, onComplete) run on the worker thread. Only http and https URLs are followed.
+// Every body is capped (HttpRequest::maxBodyBytes), so a server can't make a transfer grow
+// without bound; a body streamed into a file replaces the file only once it arrived whole.
 #pragma once
 
 #include <atomic>
@@ -33,6 +35,7 @@ enum class TransferError {
   ConnectFailed,  // the host could not be reached
   WriteFailed,    // the destination file could not be written
   DiskFull,       // the destination file system is full
+  TooLarge,       // the body is larger than the request's limit
   BadRequest,     // the URL or the request could not be used
   Failed,         // any other transfer failure
 };
@@ -66,6 +69,10 @@ struct HttpResponse {
 };
 
 struct HttpRequest {
+  // Body limits when maxBodyBytes is not set: a body kept in memory, and one written to a file.
+  static constexpr std::int64_t DefaultMaxBodyBytes = 64LL << 20;
+  static constexpr std::int64_t DefaultMaxFileBytes = 1LL << 30;
+
   HttpMethod method = HttpMethod::Get;
   std::string url;
   std::vector<HttpHeader> headers;
@@ -75,9 +82,15 @@ struct HttpRequest {
   std::chrono::milliseconds connectTimeout{0};  // 0: the library's default
   // Ends the transfer as TimedOut when nothing arrives for this long; 0: never.
   std::chrono::milliseconds stallTimeout{0};
-  // When set, the body of a 2xx answer is written to this file (created or replaced when the
-  // first byte arrives, so an error answer leaves an existing file alone).
+  // When set, the body of a 2xx answer is streamed into a temporary file beside this one, which
+  // replaces it once the body is complete. A failed, cancelled or timed-out transfer and an error
+  // answer remove the temporary file and leave an existing file alone. A destination that is no
+  // regular file (a device) is written in place.
   std::string destinationFile;
+  // Ends the transfer as TooLarge once the body would pass this many bytes. Unset: the default
+  // for where the body goes; an error answer's body kept in memory never passes
+  // DefaultMaxBodyBytes.
+  std::optional<std::int64_t> maxBodyBytes;
   // Worker thread: after every received chunk.
   std::function<void(const TransferProgress&)> onProgress;
   // Worker thread: once, when the transfer has ended, before the completion task completes.

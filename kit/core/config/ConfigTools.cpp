@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 #include "engine/resources/Resources.h"
 #include "engine/store/PrefsStore.h"
@@ -18,6 +19,7 @@ namespace {
 struct Loaded {
   std::recursive_mutex mutex;
   std::shared_ptr<Config> config;
+  std::shared_ptr<PropertyTree> runOverrides;
   bool loading = false;
 };
 
@@ -60,8 +62,30 @@ std::shared_ptr<Config> ConfigTools::LoadConfig(bool reload) {
   auto config = std::make_shared<Config>();
   if (!text.empty()) JsonParser::TryParseJsonIntoPropertyTree(text, *config);
   ReapplyStoredPatch(*config);
+  if (shared.runOverrides) config->Update(*shared.runOverrides);
   shared.config = config;
   return config;
+}
+
+void ConfigTools::SetRunOverrides(std::string_view json) {
+  auto overrides = ParsePatch(json);
+  if (!overrides) throw std::invalid_argument("configuration overrides must be a JSON object");
+  Loaded& shared = Shared();
+  const std::lock_guard lock(shared.mutex);
+  shared.runOverrides = std::move(overrides);
+  if (shared.config) shared.config->Update(*shared.runOverrides);
+}
+
+void ConfigTools::ClearRunOverrides() {
+  Loaded& shared = Shared();
+  const std::lock_guard lock(shared.mutex);
+  shared.runOverrides.reset();
+}
+
+void ConfigTools::ReapplyRunOverrides(Config& config) {
+  Loaded& shared = Shared();
+  const std::lock_guard lock(shared.mutex);
+  if (shared.runOverrides) config.Update(*shared.runOverrides);
 }
 
 std::string ConfigTools::LoadConfigText() {
@@ -80,12 +104,18 @@ std::string ConfigTools::GetConfigHash() {
 
 bool ConfigTools::ValidateHash(std::string_view text) { return Utility::CryptographyUtility::MD5(text) == GetConfigHash(); }
 
+bool ConfigTools::MadeForThisConfiguration(const PatchPair& stored) {
+  const std::string hash = GetConfigHash();
+  return stored.configHash == hash && ::Engine::PlayerPrefs::GetString(PatchedConfigHashKey) == hash;
+}
+
 void ConfigTools::ReapplyStoredPatch(Config& config) {
-  if (!PatchFiles::Exists(LastPatchFileName)) return;
-  if (::Engine::PlayerPrefs::GetString(PatchedConfigHashKey) == GetConfigHash()) {
-    const auto text = PatchFiles::Read(LastPatchFileName);
-    if (!text || text->empty()) return;
-    if (const auto patch = ParsePatch(*text)) {
+  PatchFiles::Recover();
+  const auto stored = PatchFiles::Load();
+  if (!stored) return;
+  if (MadeForThisConfiguration(*stored)) {
+    if (stored->patch.empty()) return;
+    if (const auto patch = ParsePatch(stored->patch)) {
       config.Update(*patch);
     } else {
       Log::Error("The stored configuration patch could not be read; the shipped configuration is used.");
@@ -96,8 +126,7 @@ void ConfigTools::ReapplyStoredPatch(Config& config) {
   ::Engine::PlayerPrefs::SetString(PatchedConfigHashKey, "");
   ::Engine::PlayerPrefs::SetString(LastPatchIdKey, "");
   ::Engine::PlayerPrefs::Save();
-  PatchFiles::Remove(LastPatchFileName);
-  PatchFiles::Remove(LastCounterPatchFileName);
+  PatchFiles::Clear();
   Log::Info("Discarded the stored configuration patch made for another shipped configuration.");
 }
 
@@ -105,9 +134,8 @@ bool ConfigTools::ApplyPatch(std::string_view patchText, bool save) {
   const auto config = LoadConfig(false);
   if (!config) return false;
   const std::string id = Utility::CryptographyUtility::MD5(patchText);
-  const std::string lastId = ::Engine::PlayerPrefs::GetString(LastPatchIdKey);
-  const bool hasStoredPatch = PatchFiles::Exists(LastPatchFileName);
-  if (!lastId.empty() && lastId == id && hasStoredPatch) {
+  const auto stored = PatchFiles::Load();
+  if (stored && !stored->id.empty() && stored->id == id) {
     Log::Info("New patch is identical to currently applied one");
     return false;
   }
@@ -118,31 +146,39 @@ bool ConfigTools::ApplyPatch(std::string_view patchText, bool save) {
     return false;
   }
 
-  if (hasStoredPatch && ::Engine::PlayerPrefs::GetString(PatchedConfigHashKey) == GetConfigHash()) {
-    const auto counterText = PatchFiles::Read(LastCounterPatchFileName);
-    const auto counter = counterText && !counterText->empty() ? ParsePatch(*counterText) : nullptr;
+  // A patch that can't be stored is not applied either, so that the configuration of the next
+  // start is the one running now; the same patch arriving again is tried anew.
+  if (stored && MadeForThisConfiguration(*stored)) {
+    const auto counter = stored->counterPatch.empty() ? nullptr : ParsePatch(stored->counterPatch);
     if (!counter) {
       Log::Error("Can't load last patch's counter-patch. To prevent data corruption, merge won't happen!");
       return false;
     }
-    if (save) StorePatch(*ThreeWayMerge(*patch, counter.get(), config.get()), patchText, id);
+    if (save && !StorePatch(*ThreeWayMerge(*patch, counter.get(), config.get()), patchText, id)) return false;
     // The new patch's values win; keys only the old patch touched return to their values from before it.
     counter->Update(*patch);
     config->Update(*counter);
   } else {
-    if (save) StorePatch(*ThreeWayMerge(*patch, config.get(), config.get()), patchText, id);
+    if (save && !StorePatch(*ThreeWayMerge(*patch, config.get(), config.get()), patchText, id)) return false;
     config->Update(*patch);
   }
+  ReapplyRunOverrides(*config);
   return true;
 }
 
-void ConfigTools::StorePatch(const PropertyTree& counterPatch, std::string_view patchText, const std::string& id) {
-  const std::string counterText = JsonParser::GetJsonFromPropertyTree(counterPatch);
-  // Counter-patch and patch are replaced together or not at all; the keys follow the files.
-  if (!PatchFiles::WriteAll({{LastCounterPatchFileName, counterText}, {LastPatchFileName, patchText}})) return;
-  ::Engine::PlayerPrefs::SetString(LastPatchIdKey, id);
-  ::Engine::PlayerPrefs::SetString(PatchedConfigHashKey, GetConfigHash());
+bool ConfigTools::StorePatch(const PropertyTree& counterPatch, std::string_view patchText, const std::string& id) {
+  const std::string hash = GetConfigHash();
+  // The hash goes first: a stored pair is only used while it matches, and it must never lag
+  // behind the pair it belongs to.
+  ::Engine::PlayerPrefs::SetString(PatchedConfigHashKey, hash);
   ::Engine::PlayerPrefs::Save();
+  if (!PatchFiles::Save({id, hash, std::string(patchText), JsonParser::GetJsonFromPropertyTree(counterPatch)})) {
+    Log::Error("The configuration patch could not be stored and was not applied.");
+    return false;
+  }
+  ::Engine::PlayerPrefs::SetString(LastPatchIdKey, id);
+  ::Engine::PlayerPrefs::Save();
+  return true;
 }
 
 std::shared_ptr<PropertyTree> ConfigTools::ThreeWayMerge(const PropertyTree& patch, const PropertyTree* previous,

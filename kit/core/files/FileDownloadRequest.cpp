@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 
+#include "engine/text/UrlRedaction.h"
 #include "kit/core/Exceptions.h"
 #include "kit/core/logger/Log.h"
 #include "kit/core/utility/ThreadUtility.h"
@@ -46,7 +47,7 @@ FileDownloadRequest::Destination FileDownloadRequest::Resolve(const std::string&
 FileDownloadRequest::Destination FileDownloadRequest::FromUrl(const std::string& url, TargetDirectory directory) {
   const std::string name = FileNameOf(url);
   if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string::npos) {
-    return {name, "The URL " + url + " names no file"};
+    return {name, "The URL " + ::Engine::RedactUrl(url) + " names no file"};
   }
   return Resolve(name, directory);
 }
@@ -167,6 +168,12 @@ void FileDownloadRequest::Transfer(const std::stop_token& stop) {
   if (request.IsBusy()) {
     ignoreCompletion_ = true;
     request.CancelAsync();
+    {
+      // The failure is reported once the transfer has ended and its temporary file is gone.
+      std::unique_lock lock(wakeMutex_);
+      wake_.wait(lock, stop, [this] { return transferEnded_.load(); });
+    }
+    if (stop.stop_requested()) return;
     FailRequest("Request timed out.", FileDownloaderStatusCode::Timeout);
   }
 }

@@ -7,7 +7,8 @@
 //   request.StartDownload();
 //
 // A request is used once. Subscribe before StartDownload. Destroying it cancels the transfer
-// and drops events that have not been raised yet.
+// and drops events that have not been raised yet. The destination is replaced only by a
+// complete file: a download that fails, times out or is cancelled leaves it as it was.
 #pragma once
 
 #include <atomic>

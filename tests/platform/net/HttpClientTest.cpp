@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -47,6 +48,15 @@ class HttpClientTest : public EngineTest::EngineFixture {
     });
     s.Get("/big", [this](const httplib::Request&, httplib::Response& res) { res.set_content(big, "application/octet-stream"); });
     server.AddStallingRoute("/stall");
+    server.AddResettingRoute("/reset");
+    server.AddEndlessRoute("/endless");
+    s.Get("/endless-error", [this](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        const std::string chunk(64 * 1024, 'x');
+        return !server.Released() && sink.write(chunk.data(), chunk.size());
+      });
+    });
     // Ten small chunks with pauses between them.
     s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
@@ -61,6 +71,14 @@ class HttpClientTest : public EngineTest::EngineFixture {
       });
     });
     server.Start();
+  }
+
+  // The names of the files in `dir`, so that a test sees temporaries left behind.
+  static std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   HttpResponse Await(const Engine::Task<HttpResponse>& task) {
@@ -136,6 +154,7 @@ TEST_F(HttpClientTest, StreamsTheBodyIntoAFileWithProgress) {
   EXPECT_TRUE(r.body.empty());
   EXPECT_EQ(r.bytesReceived, static_cast<std::int64_t>(big.size()));
   EXPECT_EQ(ReadAll(target), big);
+  EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"big.bin"}) << "no temporary file left beside it";
   EXPECT_GE(reports.load(), 1);
   EXPECT_EQ(lastPercentage.load(), 100);
 }
@@ -149,6 +168,103 @@ TEST_F(HttpClientTest, AnErrorAnswerLeavesAnExistingFileAlone) {
   const HttpResponse r = Await(client.Send(request)->Completion());
   EXPECT_EQ(r.statusCode, 404);
   EXPECT_EQ(ReadAll(target), "old");
+}
+
+// However a download into a file breaks off, the destination keeps what it held before (or
+// stays absent) and no temporary file is left beside it.
+TEST_F(HttpClientTest, ABrokenDownloadLeavesTheDestinationAsItWas) {
+  enum class Break { Reset, Stall, Cancel, TooLarge };
+  struct Case {
+    const char* name;
+    const char* path;
+    Break how;
+    TransferError error;
+  };
+  const Case cases[] = {{"reset half-way", "/reset", Break::Reset, TransferError::Failed},
+                        {"stalled", "/stall", Break::Stall, TransferError::TimedOut},
+                        {"cancelled", "/stall", Break::Cancel, TransferError::Canceled},
+                        {"endless", "/endless", Break::TooLarge, TransferError::TooLarge}};
+  for (const Case& c : cases) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (existing ? ", over an existing file" : ", to a new file"));
+      const auto dir = folder.path() / "downloads";
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      const auto target = dir / "file.bin";
+      if (existing) std::ofstream(target) << "old";
+      std::atomic<bool> started{false};
+      HttpRequest request;
+      request.url = server.Url(c.path);
+      request.destinationFile = target.string();
+      request.onProgress = [&](const Engine::Net::TransferProgress&) { started = true; };
+      if (c.how == Break::Stall) request.stallTimeout = 200ms;
+      if (c.how == Break::TooLarge) request.maxBodyBytes = 300 * 1024;
+      auto transfer = client.Send(request);
+      if (c.how == Break::Cancel) {
+        ASSERT_TRUE(NetTest::WaitFor([&] { return started.load(); }));
+        transfer->Cancel();
+      }
+      const HttpResponse r = Await(transfer->Completion());
+      EXPECT_EQ(r.error, c.error);
+      EXPECT_TRUE(started.load()) << "part of the body had arrived";
+      EXPECT_EQ(FilesIn(dir), existing ? std::vector<std::string>{"file.bin"} : std::vector<std::string>{});
+      if (existing) {
+        EXPECT_EQ(ReadAll(target), "old");
+      }
+    }
+  }
+}
+
+// An endless or oversized body ends the transfer once it passes the limit, in memory and on disk.
+TEST_F(HttpClientTest, ABodyPastItsLimitEndsTheTransfer) {
+  struct Case {
+    const char* name;
+    const char* path;
+    std::optional<std::int64_t> limit;
+    bool toFile;
+    std::int64_t expectedLimit;
+  };
+  const Case cases[] = {
+      {"endless, in memory, default limit", "/endless", std::nullopt, false, HttpRequest::DefaultMaxBodyBytes},
+      {"endless, in memory", "/endless", 256 * 1024, false, 256 * 1024},
+      {"endless, to a file", "/endless", 256 * 1024, true, 256 * 1024},
+      {"announced length above the limit", "/big", 1000, false, 1000},
+      {"announced length above the limit, to a file", "/big", 1000, true, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpRequest request;
+    request.url = server.Url(c.path);
+    request.maxBodyBytes = c.limit;
+    const auto target = folder.path() / "limited.bin";
+    if (c.toFile) request.destinationFile = target.string();
+    const HttpResponse r = Await(client.Send(request)->Completion());
+    EXPECT_EQ(r.error, TransferError::TooLarge);
+    EXPECT_EQ(r.statusCode, 200);
+    EXPECT_LE(r.bytesReceived, c.expectedLimit);
+    EXPECT_LE(static_cast<std::int64_t>(r.body.size()), c.expectedLimit);
+    EXPECT_NE(r.errorMessage.find("limit of " + std::to_string(c.expectedLimit) + " bytes"), std::string::npos) << r.errorMessage;
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+  // A body just within its limit arrives whole.
+  HttpRequest within;
+  within.url = server.Url("/big");
+  within.maxBodyBytes = static_cast<std::int64_t>(big.size());
+  const HttpResponse r = Await(client.Send(within)->Completion());
+  EXPECT_EQ(r.error, TransferError::None);
+  EXPECT_EQ(r.body, big);
+}
+
+// An error answer's body stays in memory, so a file download's large limit does not apply to it.
+TEST_F(HttpClientTest, AnErrorAnswerToADownloadIsHeldToTheMemoryLimit) {
+  HttpRequest request;
+  request.url = server.Url("/endless-error");
+  request.destinationFile = (folder.path() / "error.bin").string();
+  const HttpResponse r = Await(client.Send(request)->Completion());
+  EXPECT_EQ(r.error, TransferError::TooLarge);
+  EXPECT_EQ(r.statusCode, 500);
+  EXPECT_LE(static_cast<std::int64_t>(r.body.size()), HttpRequest::DefaultMaxBodyBytes);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "error.bin"));
 }
 
 TEST_F(HttpClientTest, StallTimeoutEndsATransferThatStopsSending) {

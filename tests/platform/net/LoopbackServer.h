@@ -1,6 +1,7 @@
 // A real HTTP server on 127.0.0.1 and an ephemeral port, started per test, for the HTTP client
-// and the download tests. Handlers that hold a response back wait on Held() until the server
-// releases them at shutdown.
+// and the download tests, with routes that misbehave as real servers do: stalling, dropping the
+// connection half-way, sending without end. Handlers that hold a response back wait on Hold()
+// until the server releases them at shutdown.
 #pragma once
 
 #include <httplib.h>
@@ -57,6 +58,28 @@ class LoopbackServer {
     });
   }
 
+  // A route that announces 2,000 bytes, sends half of them and then drops the connection.
+  void AddResettingRoute(const std::string& path) {
+    server_.Get(path, [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(2000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0) return false;  // aborts the response: the server closes the connection
+        const std::string half(1000, 'r');
+        sink.write(half.data(), half.size());
+        return true;
+      });
+    });
+  }
+
+  // A chunked route that never ends: 64 KiB chunks until the client goes or the server stops.
+  void AddEndlessRoute(const std::string& path) {
+    server_.Get(path, [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+        const std::string chunk(64 * 1024, 'e');
+        return !Released() && sink.write(chunk.data(), chunk.size());
+      });
+    });
+  }
+
   int port() const { return port_; }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
@@ -64,6 +87,10 @@ class LoopbackServer {
   bool Hold(std::chrono::milliseconds atMost) {
     std::unique_lock lock(mutex_);
     return !released_.wait_for(lock, atMost, [this] { return isReleased_; });
+  }
+  bool Released() {
+    std::lock_guard lock(mutex_);
+    return isReleased_;
   }
   void Release() {
     {

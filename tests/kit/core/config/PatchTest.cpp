@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "ConfigTestSupport.h"
 #include "engine/store/PrefsStore.h"
@@ -28,9 +33,27 @@ class PatchTest : public ConfigTest::ConfigFixture {
     Load();
   }
   static std::string Live(std::string_view path) { return Value(*ConfigTools::LoadConfig(), path); }
-  bool Stored() const { return fs::exists(Persistent(ConfigTools::LastPatchFileName)); }
-  std::string StoredPatch() const { return Read(Persistent(ConfigTools::LastPatchFileName)); }
-  std::string StoredCounterPatch() const { return Read(Persistent(ConfigTools::LastCounterPatchFileName)); }
+  fs::path PairFile() const { return Persistent(ConfigTools::LastPatchPairFileName); }
+  bool Stored() const { return fs::exists(PairFile()); }
+  nlohmann::json StoredPair() const { return nlohmann::json::parse(Read(PairFile())); }
+  void WritePair(const nlohmann::json& pair) const { std::ofstream(PairFile(), std::ios::trunc) << pair.dump(); }
+  // The stored texts, from the pair file or else from the files of the previous format.
+  std::string StoredPatch() const {
+    return Stored() ? StoredPair().value("patch", "<none>") : Read(Persistent(ConfigTools::LastPatchFileName));
+  }
+  std::string StoredCounterPatch() const {
+    return Stored() ? StoredPair().value("counterPatch", "<none>") : Read(Persistent(ConfigTools::LastCounterPatchFileName));
+  }
+  // The names in the persistent folder that belong to the stored patch.
+  std::vector<std::string> PatchFilesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Persistent())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("last")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
 
 TEST_F(PatchTest, SamePatchTwiceIsRecognisedAndSkipped) {
@@ -39,8 +62,11 @@ TEST_F(PatchTest, SamePatchTwiceIsRecognisedAndSkipped) {
   EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::LastPatchIdKey), CryptographyUtility::MD5(patch));
   EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::PatchedConfigHashKey), ConfigTools::GetConfigHash());
   EXPECT_EQ(StoredPatch(), patch);
+  EXPECT_EQ(StoredPair().value("id", ""), CryptographyUtility::MD5(patch));
+  EXPECT_EQ(StoredPair().value("configHash", ""), ConfigTools::GetConfigHash());
   const std::string counter = StoredCounterPatch();
   EXPECT_EQ(counter, R"({"ads":{"x":"shipped-x"}})");
+  EXPECT_EQ(PatchFilesLeft(), std::vector<std::string>{"lastPatchPair.json"});
 
   log->Clear();
   EXPECT_FALSE(ConfigTools::ApplyPatch(patch, true));
@@ -78,35 +104,55 @@ TEST_F(PatchTest, NullReplacesASubTreeAndTheNextPatchBringsItBack) {
 }
 
 TEST_F(PatchTest, MissingOrBrokenCounterPatchBlocksTheMerge) {
-  for (const char* counter : {"", "{not json"}) {
-    ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"x":"A"}})", true));
-    std::ofstream(Persistent(ConfigTools::LastCounterPatchFileName), std::ios::trunc) << counter;
-    log->Clear();
-    EXPECT_FALSE(ConfigTools::ApplyPatch(R"({"ads":{"x":"B","y":"B"}})", true));
-    EXPECT_TRUE(log->Contains(LogType::Error,
-                              "Can't load last patch's counter-patch. To prevent data corruption, merge won't happen!"));
-    EXPECT_EQ(Live("ads/x"), "A");
-    EXPECT_EQ(Live("ads/y"), "shipped-y");
-    EXPECT_EQ(StoredPatch(), R"({"ads":{"x":"A"}})");
-    // Start over for the next case.
-    fs::remove(Persistent(ConfigTools::LastPatchFileName));
-    PlayerPrefs::SetString(ConfigTools::LastPatchIdKey, "");
-    Load();
+  for (const bool previousFormat : {false, true}) {
+    for (const char* counter : {"", "{not json"}) {
+      SCOPED_TRACE(std::string(previousFormat ? "two files" : "pair file") + ", counter-patch '" + counter + "'");
+      ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"x":"A"}})", true));
+      if (previousFormat) {
+        fs::remove(PairFile());
+        std::ofstream(Persistent(ConfigTools::LastPatchFileName)) << R"({"ads":{"x":"A"}})";
+        std::ofstream(Persistent(ConfigTools::LastCounterPatchFileName)) << counter;
+      } else {
+        auto pair = StoredPair();
+        pair["counterPatch"] = counter;
+        WritePair(pair);
+      }
+      log->Clear();
+      EXPECT_FALSE(ConfigTools::ApplyPatch(R"({"ads":{"x":"B","y":"B"}})", true));
+      EXPECT_TRUE(log->Contains(LogType::Error,
+                                "Can't load last patch's counter-patch. To prevent data corruption, merge won't happen!"));
+      EXPECT_EQ(Live("ads/x"), "A");
+      EXPECT_EQ(Live("ads/y"), "shipped-y");
+      EXPECT_EQ(StoredPatch(), R"({"ads":{"x":"A"}})");
+      // Start over for the next case.
+      for (const auto& name : PatchFilesLeft()) fs::remove(Persistent(name));
+      PlayerPrefs::SetString(ConfigTools::LastPatchIdKey, "");
+      Load();
+    }
   }
 }
 
 TEST_F(PatchTest, PatchStoredWithAnotherShippedConfigurationIsDiscardedAtLoad) {
-  ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"x":"A"}})", true));
-  PlayerPrefs::SetString(ConfigTools::PatchedConfigHashKey, "0123456789abcdef0123456789abcdef");
-  Load();
-  EXPECT_EQ(Live("ads/x"), "shipped-x");
-  EXPECT_FALSE(Stored());
-  EXPECT_FALSE(fs::exists(Persistent(ConfigTools::LastCounterPatchFileName)));
-  EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::PatchedConfigHashKey, "unset"), "");
-  EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::LastPatchIdKey, "unset"), "");
+  // The other hash as the key-value store holds it, and as the pair file holds it.
+  for (const bool inPairFile : {false, true}) {
+    SCOPED_TRACE(inPairFile ? "hash in the pair file" : "hash in the key-value store");
+    ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"x":"A"}})", true));
+    if (inPairFile) {
+      auto pair = StoredPair();
+      pair["configHash"] = "0123456789abcdef0123456789abcdef";
+      WritePair(pair);
+    } else {
+      PlayerPrefs::SetString(ConfigTools::PatchedConfigHashKey, "0123456789abcdef0123456789abcdef");
+    }
+    Load();
+    EXPECT_EQ(Live("ads/x"), "shipped-x");
+    EXPECT_EQ(PatchFilesLeft(), std::vector<std::string>{});
+    EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::PatchedConfigHashKey, "unset"), "");
+    EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::LastPatchIdKey, "unset"), "");
 
-  ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"y":"B"}})", true));
-  EXPECT_EQ(StoredCounterPatch(), R"({"ads":{"y":"shipped-y"}})") << "a fresh start, not a merge with the old patch";
+    ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"y":"B"}})", true));
+    EXPECT_EQ(StoredCounterPatch(), R"({"ads":{"y":"shipped-y"}})") << "a fresh start, not a merge with the old patch";
+  }
 }
 
 TEST_F(PatchTest, UnparsablePatchChangesNothingLiveOrStored) {
@@ -128,46 +174,157 @@ TEST_F(PatchTest, UnsavedPatchChangesOnlyTheLiveConfiguration) {
   EXPECT_EQ(Live("ads/x"), "shipped-x");
 }
 
-TEST_F(PatchTest, StoredFilesAreReplacedWholeOrNotAtAll) {
+TEST_F(PatchTest, AStoreThatFailsIsReportedAndChangesNothing) {
   ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"x":"A"}})", true));
   ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"x":"B"}})", true));
-  for (const auto& entry : fs::directory_iterator(Persistent())) {
-    EXPECT_NE(entry.path().extension(), ".tmp") << "no temporary left behind: " << entry.path();
-  }
+  EXPECT_EQ(PatchFilesLeft(), std::vector<std::string>{"lastPatchPair.json"}) << "no temporary left behind";
   const std::string patch = StoredPatch();
   const std::string counter = StoredCounterPatch();
   const std::string id = PlayerPrefs::GetString(ConfigTools::LastPatchIdKey);
 
-  // The patch file's temporary cannot be written: neither file may change.
-  const fs::path blocked = Persistent(std::string(ConfigTools::LastPatchFileName) + ".tmp");
-  fs::create_directory(blocked);
-  log->Clear();
-  EXPECT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"y":"C"}})", true)) << "still applied to the live configuration";
-  EXPECT_EQ(Live("ads/y"), "C");
-  EXPECT_FALSE(log->Messages(LogType::Error).empty());
-  EXPECT_EQ(StoredPatch(), patch);
-  EXPECT_EQ(StoredCounterPatch(), counter);
-  EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::LastPatchIdKey), id);
-  EXPECT_FALSE(fs::exists(Persistent(std::string(ConfigTools::LastCounterPatchFileName) + ".tmp")));
-  fs::remove(blocked);
-
-  Load();
-  EXPECT_EQ(Live("ads/x"), "B") << "the last stored patch is what the next start sees";
-  EXPECT_EQ(Live("ads/y"), "shipped-y");
-
-  // Both temporaries are written but the patch file cannot be replaced (a folder stands in its
-  // place): the counter-patch, already replaced, is put back.
-  fs::remove(Persistent(ConfigTools::LastPatchFileName));
-  fs::create_directories(Persistent(ConfigTools::LastPatchFileName) / "in-the-way");
-  log->Clear();
-  EXPECT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"z":"D"}})", true));
-  EXPECT_TRUE(log->Contains(LogType::Error, "Cannot replace"));
-  EXPECT_EQ(StoredCounterPatch(), counter);
-  EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::LastPatchIdKey), id);
-  for (const auto& entry : fs::directory_iterator(Persistent())) {
-    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
-    EXPECT_NE(entry.path().extension(), ".old") << entry.path();
+  // The temporary file cannot be written, or the pair file cannot be replaced (a folder stands
+  // in the way of each): the patch is refused, live and stored alike.
+  struct Case {
+    const char* name;
+    fs::path blocked;
+    const char* error;
+  };
+  const Case cases[] = {{"temporary blocked", fs::path(PairFile()).concat(".tmp"), "Cannot store"},
+                        {"pair file blocked", PairFile(), "Cannot replace"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool replacesPair = c.blocked == PairFile();
+    if (replacesPair) fs::remove(PairFile());
+    fs::create_directories(c.blocked / "in-the-way");
+    log->Clear();
+    EXPECT_FALSE(ConfigTools::ApplyPatch(R"({"ads":{"y":"C"}})", true));
+    EXPECT_TRUE(log->Contains(LogType::Error, c.error));
+    EXPECT_TRUE(log->Contains(LogType::Error, "The configuration patch could not be stored and was not applied."));
+    EXPECT_EQ(Live("ads/x"), "B");
+    EXPECT_EQ(Live("ads/y"), "shipped-y") << "not applied live either";
+    EXPECT_EQ(PlayerPrefs::GetString(ConfigTools::LastPatchIdKey), id);
+    fs::remove_all(c.blocked);
+    if (!replacesPair) {
+      EXPECT_EQ(StoredPatch(), patch);
+      EXPECT_EQ(StoredCounterPatch(), counter);
+      Load();
+      EXPECT_EQ(Live("ads/x"), "B") << "the next start sees what ran before";
+      EXPECT_EQ(Live("ads/y"), "shipped-y");
+    }
   }
+  // Once storing works again the same patch is taken.
+  EXPECT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"y":"C"}})", true));
+  EXPECT_EQ(Live("ads/y"), "C");
+}
+
+// A store killed part-way, in the previous two-file format or in the current one, leaves the
+// folder in one of these states. A fresh start must load a pair whose counter-patch belongs to
+// its patch, so that the next patch reverts exactly what the loaded one changed.
+TEST_F(PatchTest, AnInterruptedStoreLeavesOnePairForTheNextStart) {
+  const std::string p0 = R"({"ads":{"x":"A"}})";
+  const std::string c0 = R"({"ads":{"x":"shipped-x"}})";
+  const std::string p1 = R"({"ads":{"y":"B"}})";
+  const std::string c1 = R"({"ads":{"y":"shipped-y"}})";
+  const auto pair = [&](const std::string& patch, const std::string& counter) {
+    return nlohmann::json{{"id", CryptographyUtility::MD5(patch)}, {"configHash", ConfigTools::GetConfigHash()},
+                          {"patch", patch}, {"counterPatch", counter}}.dump();
+  };
+  enum class Loads { Old, New, Nothing };
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    Loads loads;
+  };
+  const std::string half = R"({"ads":{)";
+  const Case cases[] = {
+      {"two files, temporaries being written",
+       {{"lastCounterPatch.json", c0}, {"lastPatch.json", p0}, {"lastCounterPatch.json.tmp", c1}, {"lastPatch.json.tmp", half}},
+       Loads::Old},
+      {"two files, backups being made",
+       {{"lastCounterPatch.json", c0}, {"lastPatch.json", p0}, {"lastCounterPatch.json.tmp", c1}, {"lastPatch.json.tmp", p1},
+        {"lastCounterPatch.json.old", c0}},
+       Loads::Old},
+      {"two files, counter-patch replaced, patch not",
+       {{"lastCounterPatch.json", c1}, {"lastPatch.json", p0}, {"lastPatch.json.tmp", p1}, {"lastCounterPatch.json.old", c0},
+        {"lastPatch.json.old", p0}},
+       Loads::Old},
+      {"two files, both replaced, backups left",
+       {{"lastCounterPatch.json", c1}, {"lastPatch.json", p1}, {"lastCounterPatch.json.old", c0}, {"lastPatch.json.old", p0}},
+       Loads::New},
+      {"two files, one backup removed",
+       {{"lastCounterPatch.json", c1}, {"lastPatch.json", p1}, {"lastPatch.json.old", p0}},
+       Loads::New},
+      {"two files, first patch, counter-patch replaced", {{"lastCounterPatch.json", c1}, {"lastPatch.json.tmp", p1}}, Loads::Nothing},
+      {"two files, complete", {{"lastCounterPatch.json", c0}, {"lastPatch.json", p0}}, Loads::Old},
+      {"pair file being written", {{"lastPatchPair.json", pair(p0, c0)}, {"lastPatchPair.json.tmp", half}}, Loads::Old},
+      {"pair file replaced, two files left",
+       {{"lastPatchPair.json", pair(p1, c1)}, {"lastCounterPatch.json", c0}, {"lastPatch.json", p0}},
+       Loads::New},
+  };
+  fs::create_directories(Persistent());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& name : PatchFilesLeft()) fs::remove(Persistent(name));
+    for (const auto& [name, text] : c.files) std::ofstream(Persistent(name), std::ios::binary) << text;
+    // What the key-value store held while the first patch was the stored one.
+    PlayerPrefs::SetString(ConfigTools::LastPatchIdKey, CryptographyUtility::MD5(p0));
+    PlayerPrefs::SetString(ConfigTools::PatchedConfigHashKey, ConfigTools::GetConfigHash());
+    PlayerPrefs::Save();
+
+    Load();
+    EXPECT_EQ(Live("ads/x"), c.loads == Loads::Old ? "A" : "shipped-x");
+    EXPECT_EQ(Live("ads/y"), c.loads == Loads::New ? "B" : "shipped-y");
+    for (const auto& name : PatchFilesLeft()) {
+      EXPECT_FALSE(name.ends_with(".tmp") || name.ends_with(".old")) << name << " was left behind";
+    }
+
+    ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"z":"C"}})", true));
+    const auto expectReverted = [] {
+      EXPECT_EQ(Live("ads/x"), "shipped-x");
+      EXPECT_EQ(Live("ads/y"), "shipped-y");
+      EXPECT_EQ(Live("ads/z"), "C");
+    };
+    expectReverted();
+    EXPECT_EQ(PatchFilesLeft(), std::vector<std::string>{"lastPatchPair.json"});
+    Load();
+    expectReverted();  // the next start agrees with what ran
+  }
+}
+
+// Killed after the pair file was replaced but before the key-value store took the new id: the
+// pair file's id counts, so the previous patch arriving again is not taken for the stored one.
+TEST_F(PatchTest, ThePairFileDecidesWhichPatchIsStored) {
+  const std::string first = R"({"ads":{"x":"A"}})";
+  ASSERT_TRUE(ConfigTools::ApplyPatch(first, true));
+  ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"y":"B"}})", true));
+  PlayerPrefs::SetString(ConfigTools::LastPatchIdKey, CryptographyUtility::MD5(first));
+  PlayerPrefs::Save();
+  Load();
+  EXPECT_TRUE(ConfigTools::ApplyPatch(first, true));
+  EXPECT_EQ(Live("ads/x"), "A");
+  EXPECT_EQ(Live("ads/y"), "shipped-y");
+}
+
+TEST_F(PatchTest, RunOverridesWinOverPatchesAndAreNeverStored) {
+  struct Cleared {
+    ~Cleared() { ConfigTools::ClearRunOverrides(); }
+  } cleared;
+  ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"x":"stored"}})", true));
+  ConfigTools::SetRunOverrides(R"({"ads":{"x":"run","z":"run"}})");
+  EXPECT_EQ(Live("ads/x"), "run") << "the live configuration takes them at once";
+  ASSERT_TRUE(ConfigTools::ApplyPatch(R"({"ads":{"x":"remote","y":"remote"}})", true));
+  EXPECT_EQ(Live("ads/x"), "run");
+  EXPECT_EQ(Live("ads/y"), "remote");
+  Load();
+  EXPECT_EQ(Live("ads/x"), "run") << "and again at every load";
+  EXPECT_EQ(Live("ads/z"), "run");
+  EXPECT_EQ(StoredPatch().find("run"), std::string::npos);
+
+  ConfigTools::ClearRunOverrides();
+  Load();
+  EXPECT_EQ(Live("ads/x"), "remote");
+  EXPECT_EQ(Live("ads/z"), "shipped-z");
+  EXPECT_THROW(ConfigTools::SetRunOverrides("[1]"), std::invalid_argument);
 }
 
 TEST_F(PatchTest, MissingShippedConfigurationLeavesNodesAtDefaults) {

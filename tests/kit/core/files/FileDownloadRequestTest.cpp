@@ -42,6 +42,7 @@ class FileDownloadRequestTest : public FilesTest::FilesFixture {
     s.Get("/unavailable", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
     s.Get("/big", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(256 * 1024, 'b'), "application/octet-stream"); });
     server.AddStallingRoute("/stall");
+    server.AddResettingRoute("/reset");
     // Eight chunks a quarter of a second apart: two seconds in all, never silent for long.
     s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(800, "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
@@ -185,7 +186,41 @@ TEST_F(FileDownloadRequestTest, CancellingEndsTheDownloadWith401) {
   EXPECT_EQ(Outcome(), (std::vector<std::string>{"Failed", "Executed"}));
   EXPECT_EQ(request.StatusCode(), 401);
   EXPECT_EQ(request.Error(), "Request has been cancelled.");
-  EXPECT_TRUE(std::filesystem::exists(Target("cancel.bin")));  // the partial file stays
+  EXPECT_FALSE(std::filesystem::exists(Target("cancel.bin"))) << "no partial file is left";
+  EXPECT_TRUE(std::filesystem::is_empty(root() / "downloads"));
+}
+
+// A download that breaks off leaves nothing at the destination, so the next one, which may not
+// overwrite, still gets the whole file there.
+TEST_F(FileDownloadRequestTest, ABrokenDownloadLeavesNothingAndTheNextOneSucceeds) {
+  struct Case {
+    const char* path;
+    std::int32_t timeout;
+    std::int32_t code;
+  };
+  for (const Case& c : {Case{"/reset", 0, 1}, Case{"/stall", 500, 2}}) {
+    SCOPED_TRACE(c.path);
+    std::filesystem::remove_all(root() / "downloads");
+    events.clear();
+    FileDownloadRequest broken(server.Url(c.path), Target("asset.bin"), c.timeout);
+    broken.SetDispatchEventsInMainThread(true);
+    Record(broken);
+    broken.StartDownload();
+    RunUntilExecuted();
+    EXPECT_EQ(Outcome(), (std::vector<std::string>{"Failed", "Executed"}));
+    EXPECT_EQ(broken.StatusCode(), c.code);
+    EXPECT_GT(broken.DownloadProgress(), 0.0f) << "part of the body had arrived";
+    EXPECT_TRUE(std::filesystem::is_empty(root() / "downloads")) << "neither the file nor a temporary is left";
+
+    events.clear();
+    FileDownloadRequest next(server.Url("/files/ok.txt"), Target("asset.bin"));
+    next.SetDispatchEventsInMainThread(true);
+    Record(next);
+    next.StartDownload();
+    RunUntilExecuted();
+    EXPECT_EQ(next.StatusCode(), 0) << next.Error();
+    EXPECT_EQ(FilesTest::ReadAll(Target("asset.bin")), "downloaded");
+  }
 }
 
 // Cancelled at once after the start, before the transfer thread has begun the transfer.
@@ -210,6 +245,17 @@ TEST_F(FileDownloadRequestTest, AFullDiskIsReportedAs101) {
   EXPECT_EQ(request.StatusCode(), 101);
   EXPECT_EQ(request.Error(), "There is no space on the disk to download the file");
   EXPECT_TRUE(engineLog->Contains(Engine::LogType::Error, "Can't start download, because disk is full"));
+}
+
+TEST_F(FileDownloadRequestTest, LoggedUrlsCarryNoQuery) {
+  FileDownloadRequest request(server.Url("/files/?token=SECRET123&device=abc"), TargetDirectory::PersistentDataPath);
+  request.StartDownload();
+  EXPECT_EQ(request.StatusCode(), 100);
+  EXPECT_TRUE(engineLog->Contains(Engine::LogType::Error, server.Url("/files/")));
+  for (const char* secret : {"SECRET123", "device=abc"}) {
+    EXPECT_FALSE(engineLog->Contains(secret)) << secret;
+    EXPECT_EQ(request.Error().find(secret), std::string::npos) << request.Error();
+  }
 }
 
 TEST_F(FileDownloadRequestTest, DestinationsAndTimeouts) {

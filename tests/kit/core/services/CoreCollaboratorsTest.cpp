@@ -9,6 +9,7 @@
 #include "engine/async/Task.h"
 #include "kit/core/Exceptions.h"
 #include "kit/core/config/JsonParser.h"
+#include "kit/core/services/ComponentHostService.h"
 #include "kit/core/services/Core.h"
 #include "kit/core/services/Diagnostics.h"
 
@@ -241,6 +242,7 @@ TEST_F(CoreCollaboratorsTest, AsynchronousServiceReportsThroughATaskFromAWorker)
 }
 
 TEST_F(CoreCollaboratorsTest, DefaultRemoteHookAppliesTheCorePatchAfterTheStart) {
+  Tamrel::Engine::Application::CacheRuntimeValues();  // the patch is stored in the persistent folder
   ReflectionUtility::RegisterClass<Tamrel::Initialization::PluginsRemoteConfigHandler>(TypeInfo::Of(
       std::string(Tamrel::Initialization::PluginsRemoteConfigHandler::FullName), {"Tamrel.Initialization.IRemoteConfigHandler"}));
   RegisterClass<TestPlugins>("T.Plugins", CoreContracts(Tamrel::ServiceNames::IPluginsService));
