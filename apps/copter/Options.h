@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace CopterApp {
 
 struct Screenshot {
   std::string file;
-  float atSeconds = 0.0f;  // unscaled game time since start-up
+  std::optional<float> atSeconds;  // unscaled game time since start-up; unset: the run's last frame
 };
 
 struct Options {
@@ -19,16 +20,28 @@ struct Options {
   bool headless = false;
   std::vector<Screenshot> screenshots;  // each --screenshot FILE, timed by the --at after it
   bool lab = false;                     // the destruction lab's scripted run instead of the game
-  int frames = 120;                 // used when no --seconds is given
+  // Stops the run after this many frames in every mode; unset: see kDefaultFrames.
+  std::optional<int> frames;
   std::optional<float> seconds;     // game time to play once the game scene is active
   float dt = 1.0f / 60.0f;          // fixed frame time
   std::uint32_t seed = 1;
   std::string level = "default";
+  std::string device;      // device profile file; empty: device/default.json in the data folder
+  std::string serversUrl;  // real servers' base URL (http or https); empty: the in-process emulator
+  bool noBackend = false;  // no servers at all
+  std::string dataFolder;        // packaged data; empty: found from the executable's folder
+  std::string persistentFolder;  // saved data; empty: the player's (window) or a fresh one (headless)
   bool help = false;
 };
 
+// Frames of a headless run that nothing else ends (no --seconds, no timed screenshot).
+inline constexpr int kDefaultFrames = 120;
+
 // Parses argv[1..]; on a bad argument returns nothing and sets `error`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+// True for an absolute http or https URL with a host and nothing unprintable in it.
+bool IsHttpUrl(std::string_view url);
 
 const char* Usage();
 

@@ -1,14 +1,22 @@
 // The game executable: boots the engine on the loading scene, which loads the game scene (built
 // from a level file) in the background. Headless, it reports the loading progress and the switch
 // of scenes, then plays at a fixed frame time, faster than real time, printing the timeline of
-// the run and a summary.
+// the run and a summary. Every line goes through the engine's console, whole.
+#include <fmt/format.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Options.h"
+#include "RunFolders.h"
+#include "RunServers.h"
+#include "android/DeviceProfile.h"
 #include "engine/Engine.h"
 #include "engine/runtime/World.h"
 #include "game/play/level/Level.h"
@@ -20,9 +28,24 @@
 #include "kit/core/services/ComponentHostService.h"
 #include "kit/core/services/Core.h"
 #include "kit/core/services/KitCoreRegistration.h"
+#include "kit/core/utility/ThreadUtility.h"
+#include "kit/facade/ZelSDK.h"
 #include "render/Render.h"
 
 namespace {
+
+using Tamrel::Utility::ThreadUtility;
+
+template <class... Args>
+void Say(fmt::format_string<Args...> format, Args&&... args) {
+  Engine::Console::WriteLine("copter: " + fmt::format(format, std::forward<Args>(args)...));
+}
+
+template <class... Args>
+void Complain(fmt::format_string<Args...> format, Args&&... args) {
+  const std::string line = "copter: " + fmt::format(format, std::forward<Args>(args)...) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 // Prints the loading bar whenever it moves, from the render phase of each frame.
 void ReportLoading(Engine::Runtime& runtime, double& gameStart) {
@@ -32,26 +55,79 @@ void ReportLoading(Engine::Runtime& runtime, double& gameStart) {
     for (InitScene* loader : runtime.world().FindObjectsOfType<InitScene>()) {
       if (!loader->image || loader->image->fillAmount() == *lastFill) continue;
       *lastFill = loader->image->fillAmount();
-      std::printf("copter: frame %d: loading %.0f%%\n", Engine::Time::frameCount(), *lastFill * 100.0f);
+      Say("frame {}: loading {:.0f}%", Engine::Time::frameCount(), *lastFill * 100.0f);
     }
   });
   Engine::SceneManager::sceneLoaded() += [&gameStart](Engine::Scene* scene) {
-    std::printf("copter: frame %d: scene '%s' is active\n", Engine::Time::frameCount(), scene->name().c_str());
+    Say("frame {}: scene '{}' is active", Engine::Time::frameCount(), scene->name());
     if (scene->name() == ShellScenes::kGame) gameStart = Engine::Time::timeAsDouble();
   };
 }
 
+// The kit's view of the main thread once the engine has started: the thread is recorded and
+// work handed to it from the main thread itself runs at once instead of waiting in the queue.
+void ReportMainThread() {
+  bool ranAtOnce = false;
+  ThreadUtility::ExecuteOnMainThread([&ranAtOnce] { ranAtOnce = true; });
+  Say("kit main thread: recorded {}, hand-over from it runs at once {}", ThreadUtility::IsMainThread() ? "yes" : "no",
+      ranAtOnce ? "yes" : "no");
+}
+
 void PrintEvent(const TimelineEvent& e) {
-  std::printf("  %8.3f s  frame %6d  %-13s %s\n", e.time, e.frame, ToString(e.kind), e.text.c_str());
+  Engine::Console::WriteLine(fmt::format("  {:8.3f} s  frame {:6d}  {:<13} {}", e.time, e.frame, ToString(e.kind), e.text));
 }
 
 void PrintSummary(const RunTimeline::Summary& s) {
-  std::printf("copter: summary: %d shots, %d missiles, %d blasts (%ld cubes caught, %d clumps), %d tutorial taps\n",
-              s.shots, s.launches, s.blasts, s.blastedCubes, s.clumps, s.taps);
-  std::printf("copter: summary: boss %zu cubes, %zu standing, %zu catches, bar %.3f (largest rise %.3f)\n", s.cubes,
-              s.standing, s.demolishedEntries, static_cast<double>(s.bar), static_cast<double>(s.barRise));
-  std::printf("copter: summary: %d coin bursts, coin counter %d, wallet '%s'\n", s.coinBursts, s.coinCounter,
-              s.wallet.c_str());
+  Say("summary: {} shots, {} missiles, {} blasts ({} cubes caught, {} clumps), {} tutorial taps", s.shots, s.launches,
+      s.blasts, s.blastedCubes, s.clumps, s.taps);
+  Say("summary: boss {} cubes, {} standing, {} catches, bar {:.3f} (largest rise {:.3f})", s.cubes, s.standing,
+      s.demolishedEntries, s.bar, s.barRise);
+  Say("summary: {} coin bursts, coin counter {}, wallet '{}'", s.coinBursts, s.coinCounter, s.wallet);
+}
+
+// The screenshots of the command line: timed ones go to the renderer, the others are of the
+// run's last frame and are written once the run is over.
+struct ScreenshotPlan {
+  std::vector<Engine::Render::Screenshot> timed;
+  std::vector<std::string> lastFrame;
+};
+
+ScreenshotPlan PlanScreenshots(const std::vector<CopterApp::Screenshot>& shots) {
+  ScreenshotPlan plan;
+  for (const auto& shot : shots) {
+    if (shot.atSeconds)
+      plan.timed.push_back({shot.file, *shot.atSeconds});
+    else
+      plan.lastFrame.push_back(shot.file);
+  }
+  return plan;
+}
+
+// Writes the last-frame screenshots and reports every screenshot that was not written; false
+// when any is missing.
+bool FinishScreenshots(Engine::Render::RenderHost& render, const ScreenshotPlan& plan) {
+  bool complete = true;
+  if (!plan.lastFrame.empty()) {
+    render.RenderFrame();
+    for (const auto& file : plan.lastFrame) {
+      try {
+        render.SaveScreenshot(file);
+      } catch (const Engine::Render::RenderError& e) {
+        Complain("{}", e.what());
+        complete = false;
+      }
+    }
+  }
+  for (const auto& file : render.failedScreenshots()) {
+    Complain("screenshot: cannot write {}", file);
+    complete = false;
+  }
+  if (render.pendingScreenshots() > 0) {
+    Complain("{} screenshot(s) not taken: the run ended at {:.2f} s, before their time", render.pendingScreenshots(),
+             Engine::Time::unscaledTime());
+    complete = false;
+  }
+  return complete;
 }
 
 }  // namespace
@@ -60,7 +136,7 @@ int main(int argc, char** argv) {
   std::string error;
   const auto parsed = CopterApp::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!parsed || parsed->help) {
-    if (!parsed) std::fprintf(stderr, "copter: %s\n", error.c_str());
+    if (!parsed) Complain("{}", error);
     std::fputs(CopterApp::Usage(), stderr);
     return parsed ? 0 : 2;
   }
@@ -69,24 +145,65 @@ int main(int argc, char** argv) {
 
   const Engine::Render::Output output = Engine::Render::ChooseOutput(args.window, args.headless);
   const bool windowed = output == Engine::Render::Output::Window;
+  std::unique_ptr<CopterApp::RunFolders> folders;
+  try {
+    folders = std::make_unique<CopterApp::RunFolders>(args, windowed);
+  } catch (const std::runtime_error& e) {
+    Complain("{}", e.what());
+    return 1;
+  }
   Engine::RunOptions options;
   options.batchMode = !windowed;
   // Headless runs step a fixed frame time as fast as they can; a window follows the clock.
   if (!windowed) options.fixedFrameTime = args.dt;
+  options.dataPath = folders->data();
+  options.persistentDataPath = folders->persistent();
+  options.temporaryCachePath = folders->cache();
   Engine::Runtime runtime(options);
 
-  // Headless, the picture is drawn only when screenshots are asked for: drawing thousands of
-  // cubes in software costs far more than the game itself.
+  // The emulated phone: the Android side takes every device fact from its profile.
+  const std::filesystem::path deviceFile =
+      args.device.empty() ? std::filesystem::path(Engine::Application::dataPath()) / "device" / "default.json"
+                          : std::filesystem::path(args.device);
+  try {
+    Android::DeviceProfile::SetCurrent(Android::DeviceProfile::Load(deviceFile));
+  } catch (const Android::DeviceProfileError& bad) {
+    Complain("{}", bad.what());
+    return 1;
+  }
+  const auto device = Android::DeviceProfile::Current();
+  if (!windowed) Engine::Screen::SetResolution(device->display.widthPixels, device->display.heightPixels);
+  Engine::Screen::SetDpi(static_cast<float>(device->display.densityDpi));
+
+  // The kit's servers: the emulator in this process unless real ones or none are asked for.
+  std::unique_ptr<CopterApp::RunServers> servers;
+  try {
+    servers = std::make_unique<CopterApp::RunServers>(
+        CopterApp::ServerChoice{args.serversUrl, args.noBackend},
+        std::filesystem::path(Engine::Application::dataPath()) / "backend",
+        std::filesystem::path(Engine::Application::persistentDataPath()) / "backend.sqlite");
+  } catch (const std::exception& e) {
+    Complain("server emulator: {}", e.what());
+    return 1;
+  }
+  Vantorq::HyperCasual::ZelSDK::UseServers(servers->servers());
+
+  // Headless, the picture is drawn only for the screenshots: drawing thousands of cubes in
+  // software costs far more than the game itself.
+  const ScreenshotPlan shots = PlanScreenshots(args.screenshots);
+  const bool untilScreenshots = !windowed && !shots.timed.empty() && !args.seconds && !args.frames;
   std::unique_ptr<Engine::Render::RenderHost> render;
   if (windowed || !args.screenshots.empty()) {
     Engine::Render::RenderOptions renderOptions;
     renderOptions.output = output;
-    for (const auto& shot : args.screenshots) renderOptions.screenshots.push_back({shot.file, shot.atSeconds});
-    renderOptions.quitAfterScreenshots = !windowed && !args.screenshots.empty() && !args.seconds;
+    renderOptions.screenshots = shots.timed;
+    renderOptions.quitAfterScreenshots = untilScreenshots;
+    renderOptions.drawEveryFrame = windowed;
     try {
       render = Engine::Render::Attach(runtime, std::move(renderOptions));
     } catch (const Engine::Render::RenderError& e) {
-      std::fprintf(stderr, "copter: %s\n", e.what());
+      Complain("{}", e.what());
+      if (windowed && args.window) Complain("use --headless to run without a window");
       return 1;
     }
   }
@@ -95,12 +212,17 @@ int main(int argc, char** argv) {
   try {
     level = LoadLevelFile(LevelPath(args.level, Engine::Application::dataPath()));
   } catch (const LevelError& bad) {
-    std::fprintf(stderr, "copter: %s\n", bad.what());
+    Complain("{}", bad.what());
     return 1;
   }
-  std::printf("copter: level '%s', seed %u, frame time %.5f s\n", level.name.c_str(), args.seed,
-              static_cast<double>(args.dt));
-  if (!windowed) Engine::Debug::SetConsoleEnabled(false);  // the timeline reports what the game logs
+  Say("level '{}', seed {}, frame time {:.5f} s", level.name, args.seed, args.dt);
+  Say("data folder {}; saved data {}{}", Engine::Application::dataPath(), Engine::Application::persistentDataPath(),
+      folders->temporary() ? " (this run's own, removed at the end; --persistent DIR keeps it)" : "");
+  Say("device {} ({} {}, {}x{} at {} dpi); kit servers: {}", deviceFile.filename().string(), device->locale.language,
+      device->locale.country, device->display.widthPixels, device->display.heightPixels, device->display.densityDpi,
+      servers->Describe());
+  // Headless, the timeline reports what the game does; the log adds only what went wrong.
+  if (!windowed) Engine::Debug::SetConsoleMinimum(Engine::LogType::Warning);
   Engine::Random::InitState(args.seed);
   PlayScenes::Register(std::move(level));
 
@@ -108,31 +230,32 @@ int main(int argc, char** argv) {
   ReportLoading(runtime, gameStart);
   RunTimeline timeline(runtime);
   timeline.onEvent = PrintEvent;
-  // The kit's core starts by itself once the first scene has loaded.
+  // The kit records the main thread as the engine starts; its core starts by itself once the
+  // first scene has loaded.
+  ThreadUtility::InstallStartupHook();
   Tamrel::RegisterKitCoreClasses();
   Tamrel::Engine::Application::InstallStartupHook();
   Core::InstallStartupHook();
-  Core::InitializationSucceeded += [] { std::printf("copter: frame %d: kit core initialized\n", Engine::Time::frameCount()); };
-  Core::InitializationFailed += [] { std::printf("copter: frame %d: kit core failed to initialize\n", Engine::Time::frameCount()); };
+  Core::InitializationSucceeded += [] { Say("frame {}: kit core initialized", Engine::Time::frameCount()); };
+  Core::InitializationFailed += [] { Say("frame {}: kit core failed to initialize", Engine::Time::frameCount()); };
   runtime.Boot(ShellScenes::kLoading);
-  std::printf("copter: target frame rate %d, screen sleep timeout %d (never sleeps: %s)\n",
-              Engine::Application::targetFrameRate(), Engine::Screen::sleepTimeout(),
-              Engine::Screen::sleepTimeout() == Engine::SleepTimeout::NeverSleep ? "yes" : "no");
+  ReportMainThread();
+  Say("target frame rate {}, screen sleep timeout {} (never sleeps: {})", Engine::Application::targetFrameRate(),
+      Engine::Screen::sleepTimeout(), Engine::Screen::sleepTimeout() == Engine::SleepTimeout::NeverSleep ? "yes" : "no");
 
-  int frames = 0;
   if (args.seconds) {
     const double seconds = *args.seconds;
     runtime.AddFrameHandler(Engine::FramePhase::Render, [&runtime, &gameStart, seconds] {
       if (gameStart >= 0.0 && Engine::Time::timeAsDouble() >= gameStart + seconds) runtime.Quit();
     });
-    frames = runtime.Run();
-  } else if (windowed || !args.screenshots.empty()) {
-    frames = runtime.Run();  // until the window closes or the last screenshot is written
-  } else {
-    frames = runtime.Run(args.frames);
   }
-  std::printf("copter: ran %d frames (%.2f s of game time) in scene '%s'\n", frames, Engine::Time::time(),
-              Engine::SceneManager::GetActiveScene()->name().c_str());
+  // --frames caps every run; a headless run that nothing else ends stops after the default.
+  const bool endsByItself = windowed || args.seconds || untilScreenshots;
+  const int frames = runtime.Run(args.frames.value_or(endsByItself ? -1 : CopterApp::kDefaultFrames));
+  const bool screenshotsComplete = !render || FinishScreenshots(*render, shots);
+  Say("ran {} frames ({:.2f} s of game time) in scene '{}'", frames, Engine::Time::time(),
+      Engine::SceneManager::GetActiveScene()->name());
+  if (render && !windowed) Say("drew {} frames for {} screenshots", render->framesDrawn(), args.screenshots.size());
   PrintSummary(timeline.summary());
-  return 0;
+  return screenshotsComplete ? 0 : 1;
 }

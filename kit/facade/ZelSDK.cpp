@@ -1,12 +1,26 @@
 // Facade start-up and teardown.
 #include "kit/facade/ZelSDK.h"
 
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
 #include "engine/core/GameObject.h"
+#include "kit/core/config/ConfigTools.h"
 
 namespace Vantorq::HyperCasual {
 
 ::Engine::Ref<ZelSDK> ZelSDK::instance;
 bool ZelSDK::wasDestroyed = false;
+KitServers ZelSDK::servers;
+
+void ZelSDK::UseServers(KitServers chosen) {
+  if (chosen.empty()) throw std::invalid_argument("UseServers needs a server base URL");
+  servers = std::move(chosen);
+  const nlohmann::ordered_json overrides = {
+      {"CrossPromo.Quib", {{"serviceUrl", servers.CrossPromoServiceUrl()}, {"bannerHtmlContainer", servers.BannerHtmlContainer()}}},
+  };
+  Tamrel::Config::ConfigTools::SetRunOverrides(overrides.dump());
+}
 
 void ZelSDK::StartZelSDK() {
   if (wasDestroyed || instance) return;
@@ -28,6 +42,8 @@ void ZelSDK::OnDestroy() {
 void ZelSDK::ResetClassStateForTests() {
   instance = nullptr;
   wasDestroyed = false;
+  servers = {};
+  Tamrel::Config::ConfigTools::ClearRunOverrides();
 }
 
 }  // namespace Vantorq::HyperCasual

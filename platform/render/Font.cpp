@@ -14,18 +14,15 @@
 namespace Engine::Render {
 
 std::string FindFontFile(const std::string& name) {
-  const std::filesystem::path data(Application::dataPath());
-  const std::filesystem::path fallback(COPTER_ASSETS_DIR);
-  for (const auto& folder : {data / "Fonts", fallback / "Fonts"}) {
-    if (!name.empty()) {
-      for (const char* ext : {".ttf", ".otf"}) {
-        const auto candidate = folder / (name + ext);
-        if (std::filesystem::exists(candidate)) return candidate.string();
-      }
+  const std::filesystem::path folder = std::filesystem::path(Application::dataPath()) / "Fonts";
+  if (!name.empty()) {
+    for (const char* ext : {".ttf", ".otf"}) {
+      const auto candidate = folder / (name + ext);
+      if (std::filesystem::exists(candidate)) return candidate.string();
     }
-    if (std::filesystem::exists(folder / "DejaVuSans.ttf")) return (folder / "DejaVuSans.ttf").string();
   }
-  throw RenderError("no font file; expected " + (fallback / "Fonts" / "DejaVuSans.ttf").string());
+  if (std::filesystem::exists(folder / "DejaVuSans.ttf")) return (folder / "DejaVuSans.ttf").string();
+  throw RenderError("no font file; expected " + (folder / "DejaVuSans.ttf").string());
 }
 
 struct Font::FreeType {

@@ -21,9 +21,8 @@ struct GlyphQuad {
   Vector2 uvMax;
 };
 
-// The file of a font name: <name>.ttf or .otf under Fonts/ in the data folder, then in the
-// packaged assets, else DejaVu Sans from the first of those that has it. Throws RenderError
-// when there is none.
+// The file of a font name: <name>.ttf or .otf under Fonts/ in the data folder, else DejaVu
+// Sans from there. Throws RenderError when there is none.
 std::string FindFontFile(const std::string& name);
 
 // One font file at every size asked for, sharing one atlas.

@@ -1,10 +1,7 @@
 // Attaching the renderer to a runtime: output choice, the frame handler, screenshots.
 #include "render/Render.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/input/InputSystem.h"
 #include "engine/log/Debug.h"
@@ -22,7 +19,10 @@ namespace Engine::Render {
 struct RenderHost::Impl {
   Impl(Runtime& r, RenderOptions o) : runtime(r), options(std::move(o)) {}
 
+  // The render phase of one frame: particles move on, the picture is drawn when the options
+  // want every frame or a screenshot is due, and due screenshots are written.
   void Frame();
+  void DrawAndPresent();
   Runtime& runtime;
   RenderOptions options;
   // Declared in the order they are built; GL objects go before the context that owns them.
@@ -31,11 +31,13 @@ struct RenderHost::Impl {
   std::unique_ptr<ImGuiLayer> overlay;
   std::shared_ptr<InputSource> input;
   int handler = 0;
+  int framesDrawn = 0;
   std::vector<Screenshot> pending;
+  std::vector<std::string> failed;
   bool hadScreenshots = false;
 };
 
-void RenderHost::Impl::Frame() {
+void RenderHost::Impl::DrawAndPresent() {
   surface->MakeCurrent();
   const int width = Screen::width();
   const int height = Screen::height();
@@ -45,13 +47,26 @@ void RenderHost::Impl::Frame() {
     glBindFramebuffer(GL_FRAMEBUFFER, renderer->frame().framebuffer.get());
     renderer->CountDrawCalls(overlay->Draw(gui->lastFrame(), width, height, runtime.time().unscaledDeltaTime));
   }
+  ++framesDrawn;
+  surface->Present(renderer->frame());
+}
+
+void RenderHost::Impl::Frame() {
+  renderer->SimulateParticles(runtime.time().deltaTime);
   const double now = runtime.time().unscaledTime;
-  while (!pending.empty() && pending.front().atSeconds <= now + 1e-9) {
+  const auto due = [&] { return !pending.empty() && pending.front().atSeconds <= now + 1e-9; };
+  if (!options.drawEveryFrame && !due()) return;
+  DrawAndPresent();
+  if (!due()) return;
+  const Texture2D pixels = renderer->ReadPixels();
+  while (due()) {
     const Screenshot shot = pending.front();
     pending.erase(pending.begin());
-    if (!WritePng(shot.file, renderer->ReadPixels())) Debug::LogError("screenshot: cannot write " + shot.file);
+    if (!WritePng(shot.file, pixels)) {
+      Debug::LogError("screenshot: cannot write " + shot.file);
+      failed.push_back(shot.file);
+    }
   }
-  surface->Present(renderer->frame());
   if (options.quitAfterScreenshots && hadScreenshots && pending.empty()) runtime.Quit();
 }
 
@@ -68,7 +83,8 @@ RenderHost::~RenderHost() {
 }
 
 Output RenderHost::output() const { return impl_->options.output; }
-void RenderHost::RenderFrame() { impl_->Frame(); }
+void RenderHost::RenderFrame() { impl_->DrawAndPresent(); }
+int RenderHost::framesDrawn() const { return impl_->framesDrawn; }
 
 Texture2D RenderHost::Capture() const {
   impl_->surface->MakeCurrent();
@@ -87,6 +103,7 @@ void RenderHost::RegisterTexture(const std::string& name, std::shared_ptr<const 
 }
 
 std::size_t RenderHost::pendingScreenshots() const { return impl_->pending.size(); }
+const std::vector<std::string>& RenderHost::failedScreenshots() const { return impl_->failed; }
 
 std::unique_ptr<RenderHost> Attach(Runtime& runtime, RenderOptions options) {
   if (options.width > 0 && options.height > 0) Screen::SetResolution(options.width, options.height);
@@ -111,14 +128,7 @@ std::unique_ptr<RenderHost> Attach(Runtime& runtime, RenderOptions options) {
   return std::make_unique<RenderHost>(std::move(impl));
 }
 
-bool DisplayAvailable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return true;
-}
+bool DisplayAvailable() { return WindowUnavailableReason().empty(); }
 
 Output ChooseOutput(bool windowRequested, bool headlessRequested) {
   if (windowRequested) return Output::Window;

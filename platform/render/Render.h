@@ -48,6 +48,10 @@ struct RenderOptions {
   std::vector<Screenshot> screenshots;
   // Quit the runtime once every screenshot is written (for scripted headless runs).
   bool quitAfterScreenshots = false;
+  // False: the frame handler draws only the frames that a screenshot is due in (particles
+  // still move on every frame). Scripted headless runs need no other picture, and drawing
+  // costs far more than the game in software.
+  bool drawEveryFrame = true;
   std::string title = "Copter";
   // Off by default: the runtime's loop paces frames to Application::targetFrameRate.
   bool vsync = false;
@@ -74,8 +78,10 @@ class RenderHost {
   RenderHost& operator=(const RenderHost&) = delete;
 
   Output output() const;
-  // Draws a frame now (the frame handler does this in every FramePhase::Render).
+  // Draws and shows a frame now (the frame handler does this in FramePhase::Render).
   void RenderFrame();
+  // Frames drawn since attaching.
+  int framesDrawn() const;
   // The last frame's pixels, bottom row first (screen points index them directly).
   Texture2D Capture() const;
   // Writes the last frame as a PNG; throws RenderError when the file cannot be written.
@@ -85,6 +91,8 @@ class RenderHost {
   void RegisterTexture(const std::string& name, std::shared_ptr<const Texture2D> texture);
   // Screenshots of the options still to be taken.
   std::size_t pendingScreenshots() const;
+  // Files of scheduled screenshots that could not be written.
+  const std::vector<std::string>& failedScreenshots() const;
 
  private:
   std::unique_ptr<Impl> impl_;
@@ -93,7 +101,8 @@ class RenderHost {
 // Sets up the output and registers the render handler on `runtime`; throws RenderError.
 std::unique_ptr<RenderHost> Attach(Runtime& runtime, RenderOptions options);
 
-// True when a window can be opened (a display server is reachable).
+// True when a window can be opened: a display server is named and SDL reaches it with a
+// driver that shows windows (not its offscreen or dummy ones).
 bool DisplayAvailable();
 
 // --window wins, then --headless; with neither, a window when a display is present.

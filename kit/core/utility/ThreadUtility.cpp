@@ -9,6 +9,7 @@
 #include <mutex>
 #include <typeinfo>
 
+#include "engine/runtime/Runtime.h"
 #include "kit/core/Exceptions.h"
 #include "kit/core/logger/Log.h"
 
@@ -91,6 +92,10 @@ std::string Classify(const std::string& methodName, std::exception_ptr error) {
 }  // namespace
 
 void ThreadUtility::SetMainThreadId() { mainThreadId.store(std::this_thread::get_id(), std::memory_order_release); }
+
+void ThreadUtility::InstallStartupHook() {
+  ::Engine::Runtime::Current().AddStartupHook(::Engine::StartupHook::BeforeSceneLoad, [] { SetMainThreadId(); });
+}
 
 bool ThreadUtility::IsMainThread() { return std::this_thread::get_id() == mainThreadId.load(std::memory_order_acquire); }
 

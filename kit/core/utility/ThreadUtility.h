@@ -1,7 +1,8 @@
 // Threads of the kit: which thread is the main one, handing work from any thread to it, and
 // running a function on a new named thread with its start and outcome logged.
 //
-//   ThreadUtility::SetMainThreadId();                  // once, on the main thread, at start-up
+//   ThreadUtility::InstallStartupHook();               // once, before the engine boots; or
+//   ThreadUtility::SetMainThreadId();                  // on the main thread, before any scene
 //   ThreadUtility::ExecuteOnMainThread([] { ... });    // from any thread
 //   ThreadUtility::InvokeAwaitingCallbacks();          // main thread, once per frame (host service)
 //   auto worker = ThreadUtility::RunMethodInThread("Upload", [] { Upload(); }, [] { Done(); });
@@ -25,6 +26,9 @@ class ThreadUtility {
   using Callback = std::function<void()>;
 
   static void SetMainThreadId();
+  // Makes the running engine call SetMainThreadId when it starts the program, on its thread
+  // and before the first scene loads. Needs a running engine runtime.
+  static void InstallStartupHook();
   static bool IsMainThread();
   // Runs at once on the main thread, otherwise waits for the next InvokeAwaitingCallbacks.
   static void ExecuteOnMainThread(Callback callback);

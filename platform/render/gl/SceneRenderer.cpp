@@ -217,7 +217,6 @@ void SceneRenderer::Draw(int width, int height) {
 
   CollectInstances();
   canvases_ = UI::Canvas::RootCanvases();
-  SimulateParticles(runtime_.time().deltaTime);
 
   std::vector<Camera*> cameras = Camera::allCameras();
   std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });

@@ -34,6 +34,8 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
+  // Moves the particles on by one frame; called every frame, drawn or not.
+  void SimulateParticles(float deltaTime);
   // Draws the frame at this size into frame(), leaving it bound.
   void Draw(int width, int height);
   const Gl::RenderTarget& frame() const { return frame_; }
@@ -78,7 +80,6 @@ class SceneRenderer {
   };
 
   void CollectInstances();
-  void SimulateParticles(float deltaTime);
   void DrawCamera(const Camera& camera, int width, int height, bool clearColor);
   void DrawMeshes(const Matrix4x4& viewProjection);
   void DrawParticles(const Camera& camera, const Matrix4x4& viewProjection);

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "engine/input/InputSystem.h"
 #include "engine/runtime/Application.h"
@@ -31,9 +33,26 @@ class VideoSubsystem {
   VideoSubsystem& operator=(const VideoSubsystem&) = delete;
 };
 
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// The reason SDL's current video driver cannot show a window; empty when it can.
+std::string DriverProblem() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver ? driver : "";
+  for (const char* blind : {"offscreen", "dummy", "evdev"})
+    if (name == blind) return "window: no display server can be reached (SDL found only its '" + name + "' driver)";
+  return std::string();
+}
+
+const char* const kNoDisplay = "window: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+
 class WindowSurface final : public Surface {
  public:
   explicit WindowSurface(const WindowSettings& settings) {
+    if (std::string problem = DriverProblem(); !problem.empty()) throw RenderError(problem);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -103,7 +122,19 @@ class WindowInput final : public InputSource {
 
 }  // namespace
 
-std::unique_ptr<Surface> MakeWindowSurface(const WindowSettings& settings) { return std::make_unique<WindowSurface>(settings); }
+std::string WindowUnavailableReason() {
+  if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return kNoDisplay;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("window: SDL video does not start: ") + SDL_GetError();
+  std::string problem = DriverProblem();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return problem;
+}
+
+std::unique_ptr<Surface> MakeWindowSurface(const WindowSettings& settings) {
+  // Checked before SDL starts: its probing of display servers that are not there is noisy.
+  if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) throw RenderError(kNoDisplay);
+  return std::make_unique<WindowSurface>(settings);
+}
 
 std::shared_ptr<InputSource> MakeWindowInput(Runtime& runtime) {
   return std::make_shared<WindowInput>(runtime, runtime.Subsystem<InputSystem>());

@@ -21,7 +21,12 @@ struct WindowSettings {
   bool vsync = false;
 };
 
-// Opens the window; sets the screen size to its drawable size. Throws RenderError.
+// Why no window can be opened here, for the player; empty when one can. Without a display
+// server SDL falls back to drivers that show nothing (offscreen, dummy): those count as none.
+std::string WindowUnavailableReason();
+
+// Opens the window; sets the screen size to its drawable size. Throws RenderError, also
+// when there is no display (see WindowUnavailableReason).
 std::unique_ptr<Surface> MakeWindowSurface(const WindowSettings& settings);
 
 // Polls SDL's events on each input poll and translates them (see EventTranslator).

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <filesystem>
 #include <memory>
 
@@ -18,6 +22,11 @@
 #include "engine/ui/Text.h"
 #include "render/Png.h"
 #include "render/Render.h"
+
+// Read by LeakSanitizer: SDL's X11 probe for a display that is not there leaves a libdbus
+// buffer behind for the life of the process, outside anything this project owns.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -385,6 +394,98 @@ TEST_F(Headless, QuitsOnceTheLastScreenshotIsTaken) {
   Frames(3, 0.05f);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "b.png"));
   EXPECT_TRUE(runtime.quitRequested());
+}
+
+TEST_F(Headless, WithoutDrawingEveryFrameOnlyScreenshotFramesAreDrawn) {
+  EngineTest::TempFolder shots;
+  options.drawEveryFrame = false;
+  options.screenshots = {{(shots.path() / "late.png").string(), 0.3}, {(shots.path() / "early.png").string(), 0.1}};
+  Start();
+  ASSERT_TRUE(host);
+  NewCamera({0, 0, 0});
+  NewCube({0, 0, 4}, kRed).transform()->SetLocalScale({3, 3, 1});
+  Frames(10, 0.05f);
+  EXPECT_EQ(host->framesDrawn(), 2);
+  for (const char* name : {"early.png", "late.png"}) {
+    const auto png = R::ReadPng((shots.path() / name).string());
+    ASSERT_TRUE(png) << name;
+    EXPECT_TRUE(Near(png->GetPixel(kWidth / 2, kHeight / 2), ToBytes(kRed))) << name;
+  }
+  host->RenderFrame();  // on demand, whatever the options
+  EXPECT_EQ(host->framesDrawn(), 3);
+}
+
+TEST_F(Headless, ParticlesAgeInFramesThatAreNotDrawn) {
+  // A burst that lives half a second, seen by a screenshot before and after that.
+  NewCamera({0, 0, 0});
+  for (const auto& [after, alive] : {std::pair{0.05, 40}, std::pair{1.0, 0}}) {
+    EngineTest::TempFolder shots;
+    R::RenderOptions quiet = options;
+    quiet.drawEveryFrame = false;
+    quiet.screenshots = {{(shots.path() / "shot.png").string(), runtime.time().unscaledTime + after}};
+    auto drawn = R::Attach(runtime, quiet);
+    GameObject* go = GameObject::Create("Sparks");
+    go->transform()->SetPosition({0, 0, 5});
+    auto* sparks = go->AddComponent<ParticleSystem>();
+    sparks->burstCount = 40;
+    sparks->emissionRate = 0.0f;
+    sparks->startSpeed = 0.0f;
+    sparks->startLifetime = 0.5f;
+    sparks->Play();
+    Frames(25, 0.05f);
+    EXPECT_EQ(drawn->framesDrawn(), 1) << after;
+    EXPECT_EQ(drawn->lastFrame().particles, alive) << after;
+    drawn.reset();
+    GameObject::Destroy(go);
+    Frame();
+  }
+}
+
+// Sets (or, with no value, clears) environment variables for the lifetime of the object.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(RenderWindow, RefusesToOpenWithoutADisplayInsteadOfDrawingNowhere) {
+  // No display server named; and one named that nobody serves, where SDL would fall back to
+  // its offscreen driver.
+  for (const char* display : {static_cast<const char*>(nullptr), ":97"}) {
+    const ScopedEnvironment environment{{"DISPLAY", display}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}};
+    EngineTest::TempFolder folder;
+    Runtime runtime(EngineTest::TestOptions(folder.path()));
+    EXPECT_FALSE(R::DisplayAvailable()) << (display ? display : "unset");
+    R::RenderOptions options;
+    options.output = R::Output::Window;
+    try {
+      auto host = R::Attach(runtime, options);
+      ADD_FAILURE() << "a window opened with DISPLAY " << (display ? display : "unset");
+    } catch (const R::RenderError& e) {
+      EXPECT_NE(std::string(e.what()).find("display"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(RenderOutput, FlagsChooseTheOutputBeforeTheDisplayDoes) {
