@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "RunServers.h"
 #include "android/DeviceProfile.h"
 #include "engine/Engine.h"
+#include "engine/log/Milestones.h"
 #include "engine/runtime/World.h"
 #include "game/play/level/Level.h"
 #include "game/play/level/PlayScenes.h"
@@ -72,6 +74,39 @@ void ReportMainThread() {
   Say("kit main thread: recorded {}, hand-over from it runs at once {}", ThreadUtility::IsMainThread() ? "yes" : "no",
       ranAtOnce ? "yes" : "no");
 }
+
+// Prints the kit's and the servers' milestones in the timeline, in the frame they were written
+// in (those from other threads in the next frame on the main thread).
+class MilestonePrinter {
+ public:
+  explicit MilestonePrinter(Engine::Runtime& runtime) {
+    token_ = Engine::Milestones::Listen([this](const Engine::Milestone& m) {
+      const std::lock_guard lock(mutex_);
+      pending_.push_back(m);
+    });
+    runtime.AddFrameHandler(Engine::FramePhase::Render, [this] { Flush(); });
+  }
+  ~MilestonePrinter() { Engine::Milestones::Unlisten(token_); }
+  MilestonePrinter(const MilestonePrinter&) = delete;
+  MilestonePrinter& operator=(const MilestonePrinter&) = delete;
+
+  void Flush() {
+    std::vector<Engine::Milestone> lines;
+    {
+      const std::lock_guard lock(mutex_);
+      lines.swap(pending_);
+    }
+    for (const auto& m : lines) {
+      Engine::Console::WriteLine(fmt::format("  {:8.3f} s  frame {:6d}  {:<13} {}", Engine::Time::timeAsDouble(),
+                                             Engine::Time::frameCount(), m.subsystem, m.text));
+    }
+  }
+
+ private:
+  int token_ = 0;
+  std::mutex mutex_;
+  std::vector<Engine::Milestone> pending_;
+};
 
 void PrintEvent(const TimelineEvent& e) {
   Engine::Console::WriteLine(fmt::format("  {:8.3f} s  frame {:6d}  {:<13} {}", e.time, e.frame, ToString(e.kind), e.text));
@@ -230,6 +265,7 @@ int main(int argc, char** argv) {
   ReportLoading(runtime, gameStart);
   RunTimeline timeline(runtime);
   timeline.onEvent = PrintEvent;
+  MilestonePrinter milestones(runtime);
   // The kit records the main thread as the engine starts; its core starts by itself once the
   // first scene has loaded.
   ThreadUtility::InstallStartupHook();
@@ -252,6 +288,7 @@ int main(int argc, char** argv) {
   // --frames caps every run; a headless run that nothing else ends stops after the default.
   const bool endsByItself = windowed || args.seconds || untilScreenshots;
   const int frames = runtime.Run(args.frames.value_or(endsByItself ? -1 : CopterApp::kDefaultFrames));
+  milestones.Flush();
   const bool screenshotsComplete = !render || FinishScreenshots(*render, shots);
   Say("ran {} frames ({:.2f} s of game time) in scene '{}'", frames, Engine::Time::time(),
       Engine::SceneManager::GetActiveScene()->name());

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "EngineTestSupport.h"
+#include "engine/log/Milestones.h"
 
 namespace {
 
@@ -39,6 +44,25 @@ TEST(DebugLog, FileSinkAppendsLines) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "[warning] written to file\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MilestonesTest, ListenersGetEveryMilestoneUntilTheyStop) {
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  const int token = Engine::Milestones::Listen([&](const Engine::Milestone& m) {
+    const std::lock_guard lock(mutex);
+    seen.push_back(m.subsystem + " " + m.text);
+  });
+  Engine::Milestones::Write("consent", "asked");
+  std::thread other([] { Engine::Milestones::Write("remote-config", "fetched"); });
+  other.join();
+  Engine::Milestones::Unlisten(token);
+  Engine::Milestones::Write("consent", "not heard");
+  EXPECT_EQ(seen, (std::vector<std::string>{"consent asked", "remote-config fetched"}));
 }
 
 }  // namespace
