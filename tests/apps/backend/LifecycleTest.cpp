@@ -25,9 +25,21 @@ Backend::ServerOptions TestOptions(const BackendTest::TempFolder& folder) {
   return options;
 }
 
+// The process's threads once one server has come and gone: runtimes start helper threads of
+// their own on first use (the thread sanitizer's, for one), which are no server's leftovers.
+std::size_t SettledThreadCount(const BackendTest::TempFolder& folder) {
+  {
+    Backend::Server warmUp(TestOptions(folder));
+    warmUp.Start();
+    httplib::Client client("127.0.0.1", warmUp.port());
+    client.Get("/probe");
+  }
+  return ThreadCount();
+}
+
 TEST(Lifecycle, StartServeStopLeavesNoThread) {
   BackendTest::TempFolder folder;
-  const std::size_t before = ThreadCount();
+  const std::size_t before = SettledThreadCount(folder);
   {
     Backend::Server server(TestOptions(folder));
     server.Start();
@@ -46,7 +58,7 @@ TEST(Lifecycle, StartServeStopLeavesNoThread) {
 
 TEST(Lifecycle, StopEndsStalledAndDelayedAnswers) {
   BackendTest::TempFolder folder;
-  const std::size_t before = ThreadCount();
+  const std::size_t before = SettledThreadCount(folder);
   {
     auto options = TestOptions(folder);
     const auto faults = folder.path() / "faults.json";
