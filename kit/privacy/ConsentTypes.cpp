@@ -1,6 +1,7 @@
 // Text forms of consent types and statuses.
 #include "kit/privacy/ConsentTypes.h"
 
+#include <limits>
 #include <string_view>
 
 namespace Tamrel::Privacy {
@@ -53,5 +54,16 @@ std::optional<ConsentType> ParseConsentType(const std::string& name) {
   }
   return std::nullopt;
 }
+
+std::int32_t PriorityIndex(ConsentType mask) {
+  std::int32_t index = 0;
+  for (const ConsentType entry : ConsentPriority) {
+    if (Overlaps(mask, entry)) return index;
+    ++index;
+  }
+  return std::numeric_limits<std::int32_t>::max();
+}
+
+bool IsSingleConsentType(ConsentType type) { return !SingleName(type).empty(); }
 
 }  // namespace Tamrel::Privacy

@@ -42,6 +42,14 @@ inline constexpr ConsentType SingleConsentTypes[] = {ConsentType::PrivacyPolicy,
                                                      ConsentType::Profiling, ConsentType::AdvertisingIdentifier,
                                                      ConsentType::Over16YearsOld};
 
+// The order in which views are asked (over-16 comes before the advertising identifier).
+inline constexpr ConsentType ConsentPriority[] = {ConsentType::PrivacyPolicy, ConsentType::Analytics, ConsentType::Profiling,
+                                                  ConsentType::Over16YearsOld, ConsentType::AdvertisingIdentifier};
+// The position of the first priority entry sharing a bit with the mask; INT32_MAX when none does.
+std::int32_t PriorityIndex(ConsentType mask);
+// True for exactly one of the five single types.
+bool IsSingleConsentType(ConsentType type);
+
 // "Granted"; a value outside the enumeration gives its number.
 std::string ToString(ConsentStatus status);
 // The name of a single type; a mask joins the names of its bits with ", " in ascending order

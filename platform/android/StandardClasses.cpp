@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "android/AdvertisingIdClasses.h"
+#include "android/AnalyticsClasses.h"
 #include "android/AndroidJava.h"
 #include "android/ApplicationPackage.h"
+#include "android/appservices/AppServiceClasses.h"
+#include "android/privacy/PrivacyClasses.h"
 #include "android/DeviceProfile.h"
 #include "android/JavaRuntime.h"
 #include "engine/runtime/Runtime.h"
@@ -223,6 +227,10 @@ class Activity final : public JavaObject {
 }  // namespace
 
 void RegisterStandardClasses(const std::function<void(JavaClassDefinition)>& add) {
+  RegisterAppServiceClasses(add);
+  RegisterPrivacyClasses(add);
+  RegisterAnalyticsClasses(add);
+  RegisterAdvertisingIdClasses(add);
   JavaClassDefinition url("java.net.URL");
   url.construct = [](JavaArgs args) -> std::shared_ptr<JavaObject> { return std::make_shared<Url>(Arg<std::string>(args, 0)); };
   add(std::move(url));
