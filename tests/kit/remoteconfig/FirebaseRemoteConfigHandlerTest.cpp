@@ -141,7 +141,10 @@ TEST_F(FirebaseRemoteConfigHandlerTest, NotWaitingFetchesOnceTheCoreHasStarted) 
   Written();
   FirebaseRemoteConfigHandler second;
   second.Initialize([] {});
-  EXPECT_EQ(Written(), std::vector<std::string>{"fetch started"});
+  // The answer (from the cache, on the Java-side thread) may already have come as well.
+  const auto written = Written();
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.front(), "fetch started");
   second.Deinitialize({});
 }
 
