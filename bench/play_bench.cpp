@@ -1,8 +1,9 @@
-// Frame time of the default level played headless at 1/60 s, through the loading scene: the
-// distribution over a whole run, the frames in which a large missile blast lands and in which
-// its cubes are hidden, the share of the physics library's own steps in the frames between
-// them, and the memory the boss takes per cube. The second run lets loose cubes collide with
-// one another (the level turns that off), for comparison.
+// Frame time of a level played headless at 1/60 s, through the loading scene: the distribution
+// over a whole run (frames over 8 and 16.7 ms, the worst and when), the frame that builds the
+// boss, the frames in which a large missile blast lands and in which its cubes are hidden, the
+// share of the physics library's own steps in the frames between them, and the memory the boss
+// takes per cube. Levels of 2,000 to 32,000 cubes show the growth with size; the runs with
+// loose cubes colliding with one another (the levels turn that off) show that setting's cost.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -32,15 +33,20 @@ double Percentile(std::vector<double> v, double p) {
   return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
-void BM_DefaultLevelRun(benchmark::State& state) {
+// The default level holds about 8,000 cubes; the others are it scaled up or down, same cube size.
+constexpr const char* kLevels[] = {"boss-2k", "default", "boss-16k", "boss-32k"};
+
+void BM_LevelRun(benchmark::State& state) {
   constexpr float kDt = 1.0f / 60.0f;
-  const double seconds = static_cast<double>(state.range(0));
-  const bool looseCubesCollide = state.range(1) != 0;
+  const char* levelName = kLevels[state.range(0)];
+  const double seconds = static_cast<double>(state.range(1));
+  const bool looseCubesCollide = state.range(2) != 0;
+  state.SetLabel(levelName);
   for (auto _ : state) {
     Engine::Debug::SetConsoleEnabled(false);
-    Engine::Runtime runtime(BenchRunOptions("play-bench"));
+    Engine::Runtime runtime(BenchRunOptions(std::string("play-bench-") + levelName + (looseCubesCollide ? "-colliding" : "")));
     Engine::Random::InitState(1);
-    Level level = LoadLevelFile(LevelPath("default", Engine::Application::dataPath()));
+    Level level = LoadLevelFile(LevelPath(levelName, Engine::Application::dataPath()));
     level.looseCubesCollide = looseCubesCollide;
     PlayScenes::Register(level);
     RunTimeline timeline(runtime);
@@ -60,6 +66,7 @@ void BM_DefaultLevelRun(benchmark::State& state) {
     long afterBuild = 0;
     std::size_t cubes = 0;
     double gameStart = -1.0;
+    double buildMs = 0.0, worst = 0.0, worstAt = 0.0;
     while (gameStart < 0.0 || Engine::Time::timeAsDouble() < gameStart + seconds) {
       const auto t0 = std::chrono::steady_clock::now();
       if (BossCubeManager::Instance) physicsBefore = Engine::PhysicsSystem::Current().simulationSeconds();
@@ -69,9 +76,14 @@ void BM_DefaultLevelRun(benchmark::State& state) {
         gameStart = Engine::Time::timeAsDouble();
         afterBuild = HeapBytesInUse();
         cubes = BossCubeManager::Instance->bossCubeList.size();
+        buildMs = frameMs;
         continue;  // the build frame is the loading scene's, not a play frame
       }
       if (gameStart < 0.0) continue;
+      if (frameMs > worst) {
+        worst = frameMs;
+        worstAt = Engine::Time::timeAsDouble() - gameStart;
+      }
       ms.push_back(frameMs);
       const double physicsMs = (Engine::PhysicsSystem::Current().simulationSeconds() - physicsBefore) * 1000.0;
       runMs += frameMs;
@@ -100,7 +112,11 @@ void BM_DefaultLevelRun(benchmark::State& state) {
     }
     state.counters["p50_ms"] = Percentile(ms, 0.50);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
-    state.counters["max_ms"] = ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end());
+    state.counters["max_ms"] = worst;
+    state.counters["worst_at_s"] = worstAt;
+    state.counters["over_8ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 8.0; }));
+    state.counters["over_16.7ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 16.7; }));
+    state.counters["build_ms"] = buildMs;
     state.counters["frames"] = static_cast<double>(ms.size());
     state.counters["big_blast_cubes"] = bigBlastSize;
     state.counters["big_blast_ms"] = bigBlast;
@@ -114,10 +130,14 @@ void BM_DefaultLevelRun(benchmark::State& state) {
     state.counters["bytes_per_cube"] = cubes ? static_cast<double>(afterBuild - before) / static_cast<double>(cubes) : 0.0;
   }
 }
-BENCHMARK(BM_DefaultLevelRun)
-    ->ArgNames({"seconds", "looseCubesCollide"})
-    ->Args({30, 0})
-    ->Args({30, 1})
+BENCHMARK(BM_LevelRun)
+    ->ArgNames({"level", "seconds", "looseCubesCollide"})
+    ->Args({0, 60, 0})
+    ->Args({1, 60, 0})
+    ->Args({2, 60, 0})
+    ->Args({3, 60, 0})
+    ->Args({0, 60, 1})
+    ->Args({1, 60, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
-// Headless frame time for 8,000 instanced cubes at 1080 x 1920 on the software GL here, with
-// the draw calls per frame (one per mesh type per camera) as a counter.
+// Headless frame time for 8,000 and 32,000 instanced cubes at 1080 x 1920 on the software GL here,
+// with the whole grid in view and with a close-up that sees a corner of it (the cubes out of view
+// are culled), and the draw calls per frame (one per mesh type per camera) as a counter.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -28,7 +29,8 @@ void InstancedCubes(benchmark::State& state) {
   }
   Engine::GameObject* cameraObject = Engine::GameObject::Create("Camera");
   cameraObject->SetTag("MainCamera");
-  cameraObject->transform()->SetPosition({0.0f, 0.0f, -90.0f});
+  const bool closeUp = state.range(1) != 0;
+  cameraObject->transform()->SetPosition(closeUp ? Engine::Vector3(-25.0f, -30.0f, -12.0f) : Engine::Vector3(0.0f, 0.0f, -90.0f));
   cameraObject->AddComponent<Engine::Camera>();
   const int count = static_cast<int>(state.range(0));
   for (int i = 0; i < count; ++i) {
@@ -49,7 +51,10 @@ void InstancedCubes(benchmark::State& state) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(InstancedCubes)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(InstancedCubes)
+    ->ArgNames({"cubes", "closeUp"})
+    ->ArgsProduct({{8000, 32000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -82,12 +82,14 @@ const std::vector<Flag>& Flags() {
          return o.level.empty() ? "--level needs a name" : std::string();
        }},
       {"--device", true, [](Options& o, std::string_view v) { return SetPath(o.device, v, "--device"); }},
+      {"--input", true, [](Options& o, std::string_view v) { return SetPath(o.input, v, "--input"); }},
       {"--servers", true,
        [](Options& o, std::string_view v) {
          if (!IsHttpUrl(v)) return std::string("--servers needs an http:// or https:// URL");
          o.serversUrl = std::string(v);
          return std::string();
        }},
+      {"--mute", false, [](Options& o, std::string_view) { o.mute = true; return std::string(); }},
       {"--no-backend", false, [](Options& o, std::string_view) { o.noBackend = true; return std::string(); }},
       {"--data", true, [](Options& o, std::string_view v) { return SetPath(o.dataFolder, v, "--data"); }},
       {"--persistent", true,
@@ -157,14 +159,17 @@ bool IsHttpUrl(std::string_view url) {
 
 const char* Usage() {
   return "usage: copter [--window | --headless] [--screenshot FILE [--at SECONDS] ...] [--level NAME]\n"
-         "              [--seconds S] [--frames N] [--dt SECONDS] [--seed N] [--lab]\n"
+         "              [--input FILE] [--mute] [--seconds S] [--frames N] [--dt SECONDS] [--seed N] [--lab]\n"
          "              [--device FILE] [--servers URL | --no-backend] [--data DIR] [--persistent DIR]\n"
          "  --window       play in a window (the mouse plays the finger); fails without a display\n"
          "  --headless     no window; without either, a window opens when a display is present\n"
          "  --screenshot FILE [--at SECONDS]  write a PNG of the picture at that time, or of the\n"
          "                 run's last frame without --at (several allowed)\n"
          "  --lab          run the destruction lab's scripted shots headless and report what broke\n"
-         "  --level NAME   level under the data folder's levels/ (default: default), or a .json path\n"
+         "  --level NAME   play this level under the data folder's levels/, or a .json path, every\n"
+         "                 round (default: the levels of levels/sequence.json in turn)\n"
+         "  --input FILE   replay a scripted input timeline (JSON: fingers, mouse, keys by frame)\n"
+         "  --mute         no sound (M toggles it in a window; headless runs have none)\n"
          "  --seconds S    game time to play once the game scene is active\n"
          "  --frames N     stop after N frames in any mode; a headless run that neither --seconds\n"
          "                 nor a timed screenshot ends stops after 120\n"

@@ -25,7 +25,9 @@ struct Options {
   std::optional<float> seconds;     // game time to play once the game scene is active
   float dt = 1.0f / 60.0f;          // fixed frame time
   std::uint32_t seed = 1;
-  std::string level = "default";
+  std::string level;        // one level for every round; empty: the levels of levels/sequence.json in turn
+  std::string input;        // scripted input timeline file (JSON); empty: none
+  bool mute = false;        // no sound in a window either (headless runs never have any)
   std::string device;      // device profile file; empty: device/default.json in the data folder
   std::string serversUrl;  // real servers' base URL (http or https); empty: the in-process emulator
   bool noBackend = false;  // no servers at all

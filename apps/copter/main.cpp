@@ -4,6 +4,7 @@
 // the run and a summary. Every line goes through the engine's console, whole.
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -14,25 +15,33 @@
 #include <utility>
 #include <vector>
 
+#include "FrameStats.h"
 #include "Options.h"
 #include "RunFolders.h"
 #include "RunServers.h"
 #include "android/DeviceProfile.h"
+#include "audio/AudioDevice.h"
+#include "audio/Mixer.h"
 #include "engine/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/log/Milestones.h"
 #include "engine/runtime/World.h"
 #include "game/play/level/Level.h"
+#include "game/play/level/LevelSequence.h"
 #include "game/play/level/PlayScenes.h"
 #include "game/play/run/RunTimeline.h"
+#include "game/play/sound/GameSounds.h"
 #include "game/shatter/lab/ShatterLab.h"
+#include "game/shell/data/DataManager.h"
 #include "game/shell/scenes/ShellScenes.h"
 #include "game/shell/startup/InitScene.h"
-#include "kit/core/services/ComponentHostService.h"
 #include "kit/core/services/Core.h"
-#include "kit/core/services/KitCoreRegistration.h"
 #include "kit/core/utility/ThreadUtility.h"
+#include "kit/facade/KitStartup.h"
 #include "kit/facade/ZelSDK.h"
 #include "render/Render.h"
+#include "render/UiArt.h"
 
 namespace {
 
@@ -62,7 +71,8 @@ void ReportLoading(Engine::Runtime& runtime, double& gameStart) {
   });
   Engine::SceneManager::sceneLoaded() += [&gameStart](Engine::Scene* scene) {
     Say("frame {}: scene '{}' is active", Engine::Time::frameCount(), scene->name());
-    if (scene->name() == ShellScenes::kGame) gameStart = Engine::Time::timeAsDouble();
+    // The game scene loads again for every level; play time counts from the first.
+    if (scene->name() == ShellScenes::kGame && gameStart < 0.0) gameStart = Engine::Time::timeAsDouble();
   };
 }
 
@@ -118,6 +128,7 @@ void PrintSummary(const RunTimeline::Summary& s) {
   Say("summary: boss {} cubes, {} standing, {} catches, bar {:.3f} (largest rise {:.3f})", s.cubes, s.standing,
       s.demolishedEntries, s.bar, s.barRise);
   Say("summary: {} coin bursts, coin counter {}, wallet '{}'", s.coinBursts, s.coinCounter, s.wallet);
+  Say("summary: {} levels complete, {} coins banked", s.levelsCompleted, s.coinsBanked);
 }
 
 // The screenshots of the command line: timed ones go to the renderer, the others are of the
@@ -236,6 +247,7 @@ int main(int argc, char** argv) {
     renderOptions.drawEveryFrame = windowed;
     try {
       render = Engine::Render::Attach(runtime, std::move(renderOptions));
+      Engine::Render::RegisterUiArt(*render);
     } catch (const Engine::Render::RenderError& e) {
       Complain("{}", e.what());
       if (windowed && args.window) Complain("use --headless to run without a window");
@@ -243,14 +255,31 @@ int main(int argc, char** argv) {
     }
   }
 
+  // One level given on the command line plays every round; otherwise the sequence, from the
+  // player's level number on.
   Level level;
+  LevelSequence sequence;
   try {
-    level = LoadLevelFile(LevelPath(args.level, Engine::Application::dataPath()));
+    if (!args.level.empty()) {
+      level = LoadLevelFile(LevelPath(args.level, Engine::Application::dataPath()));
+    } else {
+      sequence = LoadLevelSequence(std::filesystem::path(Engine::Application::dataPath()) / "levels" / "sequence.json");
+      level = sequence.Load(DataManager::CurrentLevel(), Engine::Application::dataPath());
+    }
   } catch (const LevelError& bad) {
     Complain("{}", bad.what());
     return 1;
   }
-  Say("level '{}', seed {}, frame time {:.5f} s", level.name, args.seed, args.dt);
+  std::shared_ptr<Engine::ScriptedInput> input;
+  if (!args.input.empty()) {
+    input = Engine::ScriptedInput::FromFile(args.input);
+    if (input->events().empty()) {
+      Complain("input timeline {}: no events (missing, unreadable or not a timeline)", args.input);
+      return 1;
+    }
+  }
+  Say("level '{}' (player level {}), seed {}, frame time {:.5f} s", level.name, DataManager::CurrentLevel() + 1, args.seed,
+      args.dt);
   Say("data folder {}; saved data {}{}", Engine::Application::dataPath(), Engine::Application::persistentDataPath(),
       folders->temporary() ? " (this run's own, removed at the end; --persistent DIR keeps it)" : "");
   Say("device {} ({} {}, {}x{} at {} dpi); kit servers: {}", deviceFile.filename().string(), device->locale.language,
@@ -259,22 +288,44 @@ int main(int argc, char** argv) {
   // Headless, the timeline reports what the game does; the log adds only what went wrong.
   if (!windowed) Engine::Debug::SetConsoleMinimum(Engine::LogType::Warning);
   Engine::Random::InitState(args.seed);
-  PlayScenes::Register(std::move(level));
+  if (sequence.levels.empty())
+    PlayScenes::Register(std::move(level));
+  else
+    PlayScenes::Register(std::move(sequence), Engine::Application::dataPath(), std::move(level));
 
   double gameStart = -1.0;
   ReportLoading(runtime, gameStart);
   RunTimeline timeline(runtime);
-  timeline.onEvent = PrintEvent;
+  // Sound only in a window: headless runs open no audio device.
+  auto mixer = std::make_shared<Engine::Audio::Mixer>();
+  mixer->SetMuted(args.mute);
+  std::unique_ptr<Engine::Audio::AudioDevice> speaker;
+  std::unique_ptr<GameSounds> sounds;
+  if (windowed) {
+    try {
+      speaker = std::make_unique<Engine::Audio::AudioDevice>(mixer);
+      sounds = std::make_unique<GameSounds>(mixer);
+    } catch (const Engine::Audio::AudioError& e) {
+      Complain("{}; playing without sound", e.what());
+    }
+  }
+  timeline.onEvent = [&sounds](const TimelineEvent& e) {
+    PrintEvent(e);
+    if (sounds) sounds->OnEvent(e);
+  };
   MilestonePrinter milestones(runtime);
   // The kit records the main thread as the engine starts; its core starts by itself once the
   // first scene has loaded.
-  ThreadUtility::InstallStartupHook();
-  Tamrel::RegisterKitCoreClasses();
-  Tamrel::Engine::Application::InstallStartupHook();
-  Core::InstallStartupHook();
+  Vantorq::HyperCasual::KitStartup::Install();
   Core::InitializationSucceeded += [] { Say("frame {}: kit core initialized", Engine::Time::frameCount()); };
   Core::InitializationFailed += [] { Say("frame {}: kit core failed to initialize", Engine::Time::frameCount()); };
   runtime.Boot(ShellScenes::kLoading);
+  if (input) Engine::ScriptedInput::Play(input);
+  // Escape quits, as the window's close does; M mutes and unmutes.
+  runtime.AddFrameHandler(Engine::FramePhase::Render, [&runtime, mixer] {
+    if (Engine::Input::GetKeyDown(Engine::KeyCode::Escape)) runtime.Quit();
+    if (Engine::Input::GetKeyDown(Engine::KeyCode::M)) mixer->SetMuted(!mixer->muted());
+  });
   ReportMainThread();
   Say("target frame rate {}, screen sleep timeout {} (never sleeps: {})", Engine::Application::targetFrameRate(),
       Engine::Screen::sleepTimeout(), Engine::Screen::sleepTimeout() == Engine::SleepTimeout::NeverSleep ? "yes" : "no");
@@ -287,12 +338,29 @@ int main(int argc, char** argv) {
   }
   // --frames caps every run; a headless run that nothing else ends stops after the default.
   const bool endsByItself = windowed || args.seconds || untilScreenshots;
+  // Frame times of the game scene, measured from one frame's start to the next's.
+  CopterApp::FrameStats frameStats;
+  struct FrameStart {
+    std::chrono::steady_clock::time_point at;
+    int frame = -1;
+    double time = 0.0;
+  } frameStart;
+  runtime.AddFrameHandler(Engine::FramePhase::Input, [&frameStats, &frameStart, &gameStart] {
+    const auto now = std::chrono::steady_clock::now();
+    if (frameStart.frame >= 0 && gameStart >= 0.0) {
+      frameStats.Add(frameStart.frame, frameStart.time,
+                     std::chrono::duration<double, std::milli>(now - frameStart.at).count());
+    }
+    frameStart = {now, Engine::Time::frameCount(), Engine::Time::timeAsDouble()};
+  });
   const int frames = runtime.Run(args.frames.value_or(endsByItself ? -1 : CopterApp::kDefaultFrames));
+  Vantorq::HyperCasual::KitStartup::Shutdown();
   milestones.Flush();
   const bool screenshotsComplete = !render || FinishScreenshots(*render, shots);
   Say("ran {} frames ({:.2f} s of game time) in scene '{}'", frames, Engine::Time::time(),
       Engine::SceneManager::GetActiveScene()->name());
   if (render && !windowed) Say("drew {} frames for {} screenshots", render->framesDrawn(), args.screenshots.size());
   PrintSummary(timeline.summary());
+  frameStats.Print("copter: summary: ");
   return screenshotsComplete ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "android/appservices/RemoteConfigWrapper.h"
 #include "engine/core/GameObject.h"
+#include "engine/runtime/Application.h"
 #include "kit/core/config/ConfigTools.h"
 
 namespace Vantorq::HyperCasual {
@@ -20,6 +22,8 @@ void ZelSDK::UseServers(KitServers chosen) {
       {"CrossPromo.Quib", {{"serviceUrl", servers.CrossPromoServiceUrl()}, {"bannerHtmlContainer", servers.BannerHtmlContainer()}}},
   };
   Tamrel::Config::ConfigTools::SetRunOverrides(overrides.dump());
+  // The Java side's remote-configuration wrapper fetches the parameter map of this app.
+  Android::RemoteConfigWrapper::Configure({servers.RemoteConfigUrl(::Engine::Application::identifier())});
 }
 
 void ZelSDK::StartZelSDK() {
@@ -35,6 +39,23 @@ ZelSDK* ZelSDK::Instance() {
   return instance.get();
 }
 
+bool ZelSDK::IsInterstitialReady(const std::string&) { return false; }
+
+bool ZelSDK::IsRewardedReady(const std::string&, bool) { return false; }
+
+void ZelSDK::ShowInterstitial(const std::string&) {
+  if (ZelSDK* facade = Instance()) facade->StartCoroutine(facade->FailNextFrame(InterstitialFailEvent));
+}
+
+void ZelSDK::ShowRewarded(const std::string&) {
+  if (ZelSDK* facade = Instance()) facade->StartCoroutine(facade->FailNextFrame(VideoFailEvent));
+}
+
+::Engine::Routine ZelSDK::FailNextFrame(::Engine::Event<>& failed) {
+  co_await ::Engine::NextFrame();
+  failed();
+}
+
 void ZelSDK::OnDestroy() {
   if (instance.get() == this) wasDestroyed = true;
 }
@@ -43,7 +64,11 @@ void ZelSDK::ResetClassStateForTests() {
   instance = nullptr;
   wasDestroyed = false;
   servers = {};
+  for (auto* event : {&InterstitialDisplayEvent, &InterstitialCloseEvent, &InterstitialFailEvent, &VideoDisplayEvent,
+                      &VideoSuccessEvent, &VideoCancelEvent, &VideoFailEvent})
+    event->Clear();
   Tamrel::Config::ConfigTools::ClearRunOverrides();
+  Android::RemoteConfigWrapper::Configure({});
 }
 
 }  // namespace Vantorq::HyperCasual

@@ -4,6 +4,10 @@
 // this run's servers are.
 #pragma once
 
+#include <string>
+
+#include "engine/async/Event.h"
+#include "engine/async/Routine.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "kit/facade/KitServers.h"
@@ -24,12 +28,30 @@ class ZelSDK : public ::Engine::Component {
   // The servers of this run; empty when the packaged settings are used.
   static const KitServers& Servers() { return servers; }
 
+  // Full-screen ads. No ad source is wired in yet: nothing is ever ready, and a show request
+  // ends in its fail event one frame later. On a dead facade they do nothing and read false.
+  static void ShowInterstitial(const std::string& placement);
+  static bool IsInterstitialReady(const std::string& placement);
+  static void ShowRewarded(const std::string& placement);
+  static bool IsRewardedReady(const std::string& placement, bool crossPromoAllowed);
+
+  static inline ::Engine::Event<> InterstitialDisplayEvent;
+  static inline ::Engine::Event<> InterstitialCloseEvent;
+  static inline ::Engine::Event<> InterstitialFailEvent;
+  static inline ::Engine::Event<> VideoDisplayEvent;
+  static inline ::Engine::Event<> VideoSuccessEvent;
+  static inline ::Engine::Event<> VideoCancelEvent;
+  static inline ::Engine::Event<> VideoFailEvent;
+
   void OnDestroy() override;
 
   // Forgets the class-level state between independent runs in one process (tests only).
   static void ResetClassStateForTests();
 
  private:
+  // Raises `failed` one frame after a request that found no ad.
+  ::Engine::Routine FailNextFrame(::Engine::Event<>& failed);
+
   static ::Engine::Ref<ZelSDK> instance;
   static bool wasDestroyed;
   static KitServers servers;

@@ -57,8 +57,8 @@ enum class PrivacyPopupAnswer { Accept, Decline, Wait };
 //    "memory": {"totalMegabytes": 4096, "availableMegabytes": 1536},
 //    "consent": {"screen": {"answer": "grantAll" | "denyAll" | "perType" | "wait",
 //                           "perType": {"Analytics": "granted" | "denied", ...},
-//                           "delaySeconds": 1.0},
-//                "privacyPopup": {"answer": "accept" | "decline" | "wait", "delaySeconds": 1.0}}}
+//                           "delaySeconds": 0.0},
+//                "privacyPopup": {"answer": "accept" | "decline" | "wait", "delaySeconds": 0.0}}}
 // Unknown members, wrong JSON types, unknown answer texts and values out of range are errors.
 struct DeviceProfile {
   struct Locale {
@@ -86,12 +86,12 @@ struct DeviceProfile {
     ConsentScreenAnswer answer = ConsentScreenAnswer::GrantAll;
     // Used with PerType; a kind missing here is denied.
     std::map<ConsentKind, ConsentChoice> perType;
-    double delaySeconds = 1.0;
+    double delaySeconds = 0.0;  // real time before the answer
     bool operator==(const ConsentScreen&) const = default;
   };
   struct PrivacyPopup {
     PrivacyPopupAnswer answer = PrivacyPopupAnswer::Accept;
-    double delaySeconds = 1.0;
+    double delaySeconds = 0.0;  // real time before the answer
     bool operator==(const PrivacyPopup&) const = default;
   };
 

@@ -2,10 +2,23 @@
 #include "game/play/controls/LaunchButton.h"
 
 #include "engine/tween/TweenShortcuts.h"
+#include "engine/ui/Button.h"
 #include "game/play/controls/Hand.h"
 #include "game/play/copter/CopterGun.h"
 
-void LaunchButton::Start() { StartCoroutine(IntroRoutine()); }
+void LaunchButton::Start() {
+  if (auto* button = GetComponent<Engine::UI::Button>()) {
+    const Engine::Ref<LaunchButton> me(this);
+    clickToken_ = button->onClick += [me] {
+      if (me) me->Press();
+    };
+  }
+  StartCoroutine(IntroRoutine());
+}
+
+void LaunchButton::OnDestroy() {
+  if (auto* button = GetComponent<Engine::UI::Button>()) button->onClick -= clickToken_;
+}
 
 Engine::Routine LaunchButton::IntroRoutine() {
   if (CopterGun* gun = copterGun) gun->LaunchMissileFirst();
@@ -31,7 +44,7 @@ void LaunchButton::FillLaunchBar() {
   if (!bar) return;
   bar->SetFillAmount(0.0f);
   const Engine::Ref<LaunchButton> me(this);
-  Engine::Tween::FillAmount(*bar, 1.0f, kFillDuration)
+  fillTween_ = Engine::Tween::FillAmount(*bar, 1.0f, kFillDuration)
       .SetEase(Engine::Tween::Ease::Linear)
       .OnUpdate([me] {
         if (!me) return;
@@ -51,4 +64,19 @@ void LaunchButton::AnimateClick() {
   punchTween = Engine::Tween::PunchScale(*transform(), Engine::Vector3(-0.25f), 0.2f, 10, 1.0f);
 }
 
-void LaunchButton::Complete() { FillLaunchBar(); }
+void LaunchButton::Complete() {
+  charged_ = true;
+  FillLaunchBar();
+}
+
+bool LaunchButton::Press() {
+  AnimateClick();
+  CopterGun* gun = copterGun;
+  if (!charged_ || !gun || !gun->isActiveAndEnabled() || gun->disableFire || !gun->missile) return false;
+  charged_ = false;
+  gun->StartCoroutine(gun->MissileLaunchRoutine());
+  // The charge starts again from empty; the old fill must not complete and charge it.
+  fillTween_.Kill();
+  FillLaunchBar();
+  return true;
+}

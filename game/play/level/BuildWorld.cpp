@@ -47,7 +47,42 @@ void Mesh(GameObject& go, Engine::PrimitiveType type, const Engine::Color& color
   renderer->material.color = color;
 }
 
+// The look of a helicopter: a tail boom, a canopy, and rotors that spin (per frame).
+void BuildRotors(Transform& copter) {
+  GameObject* canopy = Child("Canopy", copter, {0.0f, 0.15f, 1.2f});
+  canopy->transform()->SetLocalScale({1.1f, 0.8f, 1.0f});
+  Mesh(*canopy, Engine::PrimitiveType::Sphere, {0.55f, 0.75f, 0.9f, 1.0f});
+  GameObject* boom = Child("TailBoom", copter, {0.0f, 0.2f, -2.6f});
+  boom->transform()->SetLocalScale({0.35f, 0.35f, 2.6f});
+  Mesh(*boom, Engine::PrimitiveType::Cube, {0.28f, 0.36f, 0.28f, 1.0f});
+  GameObject* mast = Child("RotorMast", copter, {0.0f, 0.75f, 0.0f});
+  auto* spin = mast->AddComponent<Rotate>();
+  spin->rotationVector = {0.0f, 1.0f, 0.0f};
+  spin->speed = 24.0f;
+  for (const float angle : {0.0f, 90.0f}) {
+    GameObject* blade = Child("RotorBlade", *mast->transform());
+    blade->transform()->SetLocalEulerAngles({0.0f, angle, 0.0f});
+    blade->transform()->SetLocalScale({0.25f, 0.06f, 7.0f});
+    Mesh(*blade, Engine::PrimitiveType::Cube, {0.15f, 0.15f, 0.15f, 1.0f});
+  }
+  GameObject* tail = Child("TailRotor", copter, {0.25f, 0.3f, -3.9f});
+  auto* tailSpin = tail->AddComponent<Rotate>();
+  tailSpin->rotationVector = {1.0f, 0.0f, 0.0f};
+  tailSpin->speed = 30.0f;
+  GameObject* tailBlade = Child("TailBlade", *tail->transform());
+  tailBlade->transform()->SetLocalScale({0.05f, 1.4f, 0.15f});
+  Mesh(*tailBlade, Engine::PrimitiveType::Cube, {0.15f, 0.15f, 0.15f, 1.0f});
+}
+
 }  // namespace
+
+// Ground under the boss: only seen, never touched, so loose cubes fall as they always did.
+void BuildGround(const Level& level) {
+  GameObject* ground = GameObject::Create("Ground");
+  ground->transform()->SetPosition(level.bossPosition - Vector3(0.0f, level.cubeSize * 0.5f + 0.02f, 0.0f));
+  ground->transform()->SetLocalScale({60.0f, 1.0f, 60.0f});
+  Mesh(*ground, Engine::PrimitiveType::Plane, {0.36f, 0.55f, 0.3f, 1.0f});
+}
 
 int EnsureCubeLayer() {
   const int existing = Engine::LayerMask::NameToLayer(kCubeLayerName);
@@ -164,6 +199,7 @@ CopterGun* BuildCopter(const Level& level, Transform& crosshair) {
   GameObject* hull = Child("Hull", *copter->transform());
   hull->transform()->SetLocalScale({1.4f, 1.0f, 3.0f});
   Mesh(*hull, Engine::PrimitiveType::Cube, {0.3f, 0.4f, 0.3f, 1.0f});
+  BuildRotors(*copter->transform());
 
   GameObject* gunObject = Child("Gun", *copter->transform(), {0.0f, -0.6f, 0.6f});
   GameObject* muzzle = Child("Muzzle", *gunObject->transform(), {0.0f, 0.0f, 1.0f});

@@ -38,6 +38,7 @@ void Build(const Level& level, UIManager& ui);
 // Parts of the build, also used on their own by small test scenes.
 Engine::GameObject* BuildBoss(const Level& level, BossCubeManager& manager);
 CopterGun* BuildCopter(const Level& level, Engine::Transform& crosshair);
+void BuildGround(const Level& level);
 Engine::TemplateOf<Missile> MissileTemplate(const Level& level);
 
 }  // namespace GameScene

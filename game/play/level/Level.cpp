@@ -214,6 +214,10 @@ Level ParseLevel(std::string_view text, std::string_view origin) {
   }
   if (root.contains("crosshairSensitivity"))
     level.crosshairSensitivity = r.Positive(root["crosshairSensitivity"], "crosshairSensitivity");
+  if (root.contains("completeShare")) {
+    level.completeShare = r.Number(root["completeShare"], "completeShare");
+    if (level.completeShare <= 0.0f || level.completeShare >= 1.0f) r.Fail("completeShare", "expected a number between 0 and 1");
+  }
   if (root.contains("coins")) {
     const Json& coins = r.Object(root["coins"], "coins");
     if (coins.contains("startAmount"))

@@ -56,6 +56,8 @@ struct Level {
   float crosshairSensitivity = 4.0f;
   std::int32_t coinStartAmount = 0;
   std::vector<Engine::Vector2> coinSpawnPoints;  // offsets from the screen's centre, pixels
+  // The level is won once the share still standing (the demolition bar) falls below this.
+  float completeShare = 0.3f;
 
   // World position of a grid cell's cube.
   Engine::Vector3 CellPosition(int x, int y, int z) const;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 #include "engine/camera/Camera.h"
 #include "engine/tween/TweenShortcuts.h"
@@ -158,12 +159,15 @@ void Missile::CreateStuck(BossCube* randomCube, std::vector<Engine::Ref<BossCube
   if (!randomCube) return;
   const auto found = Engine::Physics::OverlapBox(randomCube->transform()->position(), Engine::Vector3(stuckCubeSize),
                                                  Engine::IdentityRotation(), cubeMask);
+  // Each glued cube leaves the list once (its first entry); one pass over the list removes them
+  // all, keeping the order of the rest, instead of a search and an erase per glued cube.
+  std::unordered_set<const BossCube*> glued;
   for (Engine::Collider* collider : found) {
     BossCube* cube = collider->GetComponent<BossCube>();
     if (!cube || cube == randomCube || !cube->IsActivated || cube->Stuck) continue;
     cube->SetParent(randomCube->transform());
-    const auto at = std::find_if(bossCubeList.begin(), bossCubeList.end(),
-                                 [cube](const Engine::Ref<BossCube>& listed) { return listed.get() == cube; });
-    if (at != bossCubeList.end()) bossCubeList.erase(at);
+    glued.insert(cube);
   }
+  if (glued.empty()) return;
+  std::erase_if(bossCubeList, [&glued](const Engine::Ref<BossCube>& listed) { return glued.erase(listed.get()) > 0; });
 }

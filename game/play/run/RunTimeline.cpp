@@ -15,6 +15,7 @@
 #include "game/play/controls/Hand.h"
 #include "game/play/controls/LaunchButton.h"
 #include "game/play/copter/CopterGun.h"
+#include "game/play/level/LevelFlow.h"
 #include "game/play/missile/Missile.h"
 #include "game/play/missile/Rotate.h"
 
@@ -77,6 +78,7 @@ const char* ToString(TimelineEvent::Kind kind) {
     case TimelineEvent::Kind::Coins: return "coin-burst";
     case TimelineEvent::Kind::Counter: return "coin-counter";
     case TimelineEvent::Kind::Wallet: return "wallet";
+    case TimelineEvent::Kind::LevelComplete: return "level-complete";
   }
   return "?";
 }
@@ -92,9 +94,28 @@ RunTimeline::~RunTimeline() {
   Engine::Debug::RemoveSink(blastLog_);
 }
 
-void RunTimeline::Note(TimelineEvent::Kind kind, std::string text) {
-  events_.push_back({kind, Engine::Time::frameCount(), Engine::Time::timeAsDouble(), std::move(text)});
+void RunTimeline::Note(TimelineEvent::Kind kind, std::string text, long amount) {
+  events_.push_back({kind, Engine::Time::frameCount(), Engine::Time::timeAsDouble(), std::move(text), amount});
   if (onEvent) onEvent(events_.back());
+}
+
+// The objects of the last scene are gone: forget what was counted of them.
+void RunTimeline::NewScene() {
+  gun_ = nullptr;
+  manager_ = nullptr;
+  button_ = nullptr;
+  hand_ = nullptr;
+  spawner_ = nullptr;
+  wallet_ = nullptr;
+  held_ = nullptr;
+  flow_ = nullptr;
+  flowReported_ = false;
+  heldReported_ = false;
+  handWasOnJoystick_ = true;
+  lastPress_ = nullptr;
+  muzzlePlays_ = 0;
+  demolished_ = 0;
+  lastBar_ = -1.0f;
 }
 
 void RunTimeline::Find() {
@@ -109,6 +130,7 @@ void RunTimeline::Find() {
   first(button_, std::type_identity<LaunchButton>{});
   first(spawner_, std::type_identity<CoinSpawner>{});
   first(wallet_, std::type_identity<CurrencyCanvas>{});
+  first(flow_, std::type_identity<LevelFlow>{});
   if (!hand_ && button_) hand_ = button_->hand;
   if (CoinSpawner* spawner = spawner_) {
     // The spawn points are children too; only coins added later count as bursts.
@@ -118,6 +140,7 @@ void RunTimeline::Find() {
 }
 
 void RunTimeline::Poll() {
+  if (gun_.IsMissing() || manager_.IsMissing()) NewScene();
   if (!gun_ || !manager_) {
     Find();
     if (!gun_ || !manager_) return;
@@ -152,7 +175,7 @@ void RunTimeline::Poll() {
     ++totals_.blasts;
     totals_.clumps += blast.clumps;
     totals_.blastedCubes += blast.total;
-    Note(Kind::Blast, Format("%d cubes, %d clumps, %d blasted", blast.total, blast.clumps, blast.left));
+    Note(Kind::Blast, Format("%d cubes, %d clumps, %d blasted", blast.total, blast.clumps, blast.left), blast.total);
   }
 
   if (Hand* hand = hand_) {
@@ -192,8 +215,17 @@ void RunTimeline::Poll() {
     coinChildren_ = children;
     if (spawner->coinAmount != coinAmount_) {
       coinAmount_ = spawner->coinAmount;
-      Note(Kind::Counter, spawner->coinText ? spawner->coinText->text : std::to_string(coinAmount_));
+      Note(Kind::Counter, spawner->coinText ? spawner->coinText->text : std::to_string(coinAmount_), coinAmount_);
     }
+  }
+  if (const LevelFlow* flow = flow_; flow && !flowReported_ && flow->state() >= LevelFlow::State::Ended) {
+    flowReported_ = true;
+    const LevelFlow::Result& r = flow->result();
+    ++totals_.levelsCompleted;
+    totals_.coinsBanked += r.earned;
+    Note(Kind::LevelComplete, Format("level %d '%s', standing %.3f, %d coins banked, currency %d", r.levelNumber,
+                                     r.levelName.c_str(), static_cast<double>(flow->StandingShare()), r.earned, r.wallet),
+         r.earned);
   }
   if (CurrencyCanvas* wallet = wallet_; wallet && wallet->CurrencyText && wallet->CurrencyText->text != walletText_) {
     walletText_ = wallet->CurrencyText->text;

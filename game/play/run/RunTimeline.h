@@ -1,6 +1,7 @@
 // RunTimeline: watches a running game scene from outside and records what happens, frame by
 // frame: missile launches, the tutorial's taps, shots, missile blasts and clumps, bar updates,
-// coin bursts and the counter, and the wallet display.
+// coin bursts and the counter, the wallet display, and each level's end with its banked coins.
+// A new game scene (the next level) is picked up when it appears.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +19,15 @@ class Hand;
 class CoinSpawner;
 class CurrencyCanvas;
 class Missile;
+class LevelFlow;
 
 struct TimelineEvent {
-  enum class Kind { FirstLaunch, Launch, Tap, Press, Shot, Blast, Bar, Coins, Counter, Wallet };
+  enum class Kind { FirstLaunch, Launch, Tap, Press, Shot, Blast, Bar, Coins, Counter, Wallet, LevelComplete };
   Kind kind = Kind::Shot;
   int frame = 0;
   double time = 0.0;
   std::string text;
+  long amount = 0;  // cubes caught by a blast; the coin counter's value; coins banked at a level's end
 };
 
 const char* ToString(TimelineEvent::Kind kind);
@@ -46,6 +49,8 @@ class RunTimeline {
     float bar = 1.0f;
     float barRise = 0.0f;  // largest rise of the bar between two frames; 0 when it never rose
     std::string wallet;
+    int levelsCompleted = 0;
+    long coinsBanked = 0;
   };
 
   // Starts watching the running engine (every frame, in its render phase).
@@ -64,7 +69,8 @@ class RunTimeline {
   class BlastLog;
   void Poll();
   void Find();
-  void Note(TimelineEvent::Kind kind, std::string text);
+  void NewScene();
+  void Note(TimelineEvent::Kind kind, std::string text, long amount = 0);
 
   Engine::Runtime& runtime_;
   int handler_ = 0;
@@ -78,6 +84,8 @@ class RunTimeline {
   Engine::Ref<CoinSpawner> spawner_;
   Engine::Ref<CurrencyCanvas> wallet_;
   Engine::Ref<Missile> held_;
+  Engine::Ref<LevelFlow> flow_;
+  bool flowReported_ = false;
   bool heldReported_ = false;
   bool handWasOnJoystick_ = true;
   const void* lastPress_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "engine/log/Milestones.h"
 #include "kit/core/logger/Log.h"
+#include "kit/core/services/Core.h"
 
 namespace Tamrel::Privacy {
 namespace {
@@ -136,6 +137,14 @@ std::vector<ConsentState> ConsentScreenBase::StatesFrom(const std::vector<Consen
   NativeProxy().RequestDisplay(request, [weak](std::optional<Serialization::ConsentResponse> response) {
     if (const auto source = weak.lock()) source->TrySetResult(std::move(response));
   });
+  // A kit that shuts down while the screen is up gets no answer: the showing ends unanswered,
+  // so that nothing waits on it for ever.
+  struct Unanswered {
+    ::Engine::Event<>::Handler token;
+    ~Unanswered() { Core::WillDeinitialize -= token; }
+  } unanswered{Core::WillDeinitialize += [weak] {
+    if (const auto source = weak.lock()) source->TrySetResult(std::nullopt);
+  }};
 
   const std::optional<Serialization::ConsentResponse> response = co_await pending->GetTask();
   if (!response) {

@@ -16,6 +16,7 @@
 #include "engine/physics/Geometry.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SplitBroadphase.h"
 #include "engine/physics/StaticGrid.h"
 
 namespace Engine::detail {
@@ -194,6 +195,8 @@ struct PhysicsImpl {
   bool LayersCollide(const btCollisionObject& a, const btCollisionObject& b) const;
   // The layer a collider pairs by: its body's object for solid colliders of a body, else its own.
   static int PairLayer(const ColliderEntry& e);
+  // A moving body on a layer that ignores itself: the broad phase keeps it apart from its kind.
+  bool PairsOnlyWithOthers(const btCollisionObject& o) const;
   // Copies the pair layers into the Bullet objects, for the broad-phase filter.
   void RefreshLayers();
   // Takes a Bullet object out of use now; RemoveRetired takes it out of the world.
@@ -204,7 +207,7 @@ struct PhysicsImpl {
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<PairCache> pairCache;
-  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<SplitBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<DynamicsWorld> world;
   // Quiet triggers, for rays and sweeps only: never stepped, so moving objects never search them.
@@ -226,6 +229,7 @@ struct PhysicsImpl {
   std::array<std::uint32_t, LayerMask::kLayerCount> layerCollisions;
   bool layersFiltered = false;  // some pair of layers ignores each other
   bool refilterPairs = false;   // the matrix changed: pairs it now refuses go at the next step
+  bool resortBroadphase = false;  // layers or the matrix changed: bodies may change broad-phase tree
 
   std::vector<std::unique_ptr<ColliderEntry>> colliders;  // by slot; null slots are free
   std::vector<std::uint32_t> freeColliderSlots;

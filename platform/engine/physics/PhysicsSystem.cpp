@@ -109,7 +109,8 @@ PhysicsImpl::PhysicsImpl()
     : config(std::make_unique<btDefaultCollisionConfiguration>()),
       dispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
       pairCache(std::make_unique<PairCache>()),
-      broadphase(std::make_unique<btDbvtBroadphase>(pairCache.get())),
+      broadphase(std::make_unique<SplitBroadphase>(
+          pairCache.get(), [this](const btCollisionObject& o) { return PairsOnlyWithOthers(o); })),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world(std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())),
       quietDispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
@@ -189,9 +190,15 @@ void PhysicsImpl::MarkDirty(BodyEntry& b) {
   dirtyBodies.push_back(b.slot);
 }
 
+// Depth first, each object's colliders in component order (inactive objects included): the
+// order the colliders become a body's compound children in. A blast adding thousands of bodies
+// calls this once per body, so it walks the components without a type search or a list.
 void PhysicsImpl::MarkSubtreeDirty(Transform& root) {
-  for (Collider* c : root.gameObject()->GetComponentsInChildren<Collider>(true))
-    if (c->entry_) MarkDirty(*c->entry_);
+  root.gameObject()->ForEachComponent([this](Component& c) {
+    if (c.family() != ComponentFamily::Collider) return;
+    if (Collider& collider = static_cast<Collider&>(c); collider.entry_) MarkDirty(*collider.entry_);
+  });
+  for (Transform* child : root.children()) MarkSubtreeDirty(*child);
 }
 
 void PhysicsImpl::AddBody(Rigidbody& rb) {
@@ -436,6 +443,13 @@ void PhysicsImpl::SetLayerCollision(int layer1, int layer2, bool collide) {
   // Pairs found before the change: refused ones are dropped before the next step; newly allowed
   // ones are found by the broad phase as it goes.
   if (!collide) refilterPairs = true;
+  if (layer1 == layer2) resortBroadphase = true;
+}
+
+bool PhysicsImpl::PairsOnlyWithOthers(const btCollisionObject& o) const {
+  if (o.getUserIndex() != kBodyObject || o.isStaticOrKinematicObject()) return false;
+  const auto layer = static_cast<unsigned>(o.getUserIndex2());
+  return layer < LayerMask::kLayerCount && !LayersCollide(static_cast<int>(layer), static_cast<int>(layer));
 }
 
 int PhysicsImpl::PairLayer(const ColliderEntry& e) {
@@ -457,6 +471,7 @@ void PhysicsImpl::RefreshLayers() {
     if (b && b->body) b->body->setUserIndex2(b->rigidbody->gameObject()->layer());
   // Pairs found under the old layers may now be refused.
   if (layersFiltered) refilterPairs = true;
+  resortBroadphase = true;
 }
 
 void PhysicsImpl::DropRefusedPairs() {
@@ -733,6 +748,10 @@ double PhysicsImpl::Step(float dt) {
   SyncTransforms();
   RemoveRetired();
   if (refilterPairs) DropRefusedPairs();
+  if (resortBroadphase) {
+    resortBroadphase = false;
+    broadphase->Resort(*world);
+  }
   FindQuietTouches();
   for (auto& bp : bodies)
     if (BodyEntry* b = bp.get(); b && b->body) b->preStepVelocity = FromBt(b->body->getLinearVelocity());

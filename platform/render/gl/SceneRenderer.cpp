@@ -2,6 +2,7 @@
 #include "render/gl/SceneRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -109,6 +110,23 @@ Matrix4x4 View(const Camera& camera) {
   return glm::inverse(world);
 }
 
+// The six planes (inward normals, not normalised) of the clip volume of a view-projection.
+std::array<Vector4, 6> FrustumPlanes(const Matrix4x4& m) {
+  const auto row = [&m](int i) { return Vector4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  const Vector4 w = row(3);
+  return {w + row(0), w - row(0), w + row(1), w - row(1), w + row(2), w - row(2)};
+}
+
+// Whether a sphere lies wholly outside one of the planes: the camera cannot see it.
+bool OutsideFrustum(const std::array<Vector4, 6>& planes, const Vector4& sphere) {
+  const Vector3 centre(sphere);
+  for (const Vector4& p : planes) {
+    const Vector3 n(p);
+    if (glm::dot(n, centre) + p.w < -sphere.w * glm::length(n)) return true;
+  }
+  return false;
+}
+
 Matrix4x4 Ortho(float width, float height) {
   Matrix4x4 m(1.0f);
   m[0][0] = 2.0f / width;
@@ -140,6 +158,7 @@ SceneRenderer::SceneRenderer(Runtime& runtime, const RenderOptions& options) : r
     mesh.indices = Gl::MakeBuffer();
     mesh.instances = Gl::MakeBuffer();
     mesh.indexCount = static_cast<GLsizei>(data.indices.size());
+    for (const MeshVertex& v : data.vertices) mesh.boundRadius = std::max(mesh.boundRadius, glm::length(v.position));
     glBindVertexArray(mesh.vao.get());
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices.get());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)), data.vertices.data(), GL_STATIC_DRAW);
@@ -246,6 +265,7 @@ void SceneRenderer::Draw(int width, int height) {
 void SceneRenderer::CollectInstances() {
   for (auto& [type, mesh] : meshes_) {
     mesh.instanceData.clear();
+    mesh.bounds.clear();
     mesh.instanceCount = 0;
   }
   const auto* registry = runtime_.FindSubsystem<RendererRegistry>();
@@ -257,14 +277,12 @@ void SceneRenderer::CollectInstances() {
     mesh.instanceData.insert(mesh.instanceData.end(), m, m + 16);
     const Color& c = renderer->material.color;
     mesh.instanceData.insert(mesh.instanceData.end(), {c.r, c.g, c.b, c.a});
+    // The longest axis of the model matrix scales the mesh's bounding sphere.
+    const float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
+    mesh.bounds.emplace_back(Vector3(model[3]), mesh.boundRadius * scale);
     ++mesh.instanceCount;
   }
-  for (auto& [type, mesh] : meshes_) {
-    if (mesh.instanceCount == 0) continue;
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.instances.get());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.instanceData.size() * sizeof(float)), mesh.instanceData.data(), GL_STREAM_DRAW);
-    stats_.meshInstances += mesh.instanceCount;
-  }
+  for (auto& [type, mesh] : meshes_) stats_.meshInstances += mesh.instanceCount;
 }
 
 void SceneRenderer::DrawCamera(const Camera& camera, int width, int height, bool clearColor) {
@@ -297,10 +315,23 @@ void SceneRenderer::DrawMeshes(const Matrix4x4& viewProjection) {
   glUniform3f(lightDirection_, direction.x, direction.y, direction.z);
   glUniform3f(lightColor_, light.color.r, light.color.g, light.color.b);
   glUniform3f(ambient_, light.ambient.r, light.ambient.g, light.ambient.b);
+  // Instances wholly outside this camera's view are left out of its draw: a software
+  // rasteriser would otherwise transform and clip every one of them.
+  const std::array<Vector4, 6> planes = FrustumPlanes(viewProjection);
   for (auto& [type, mesh] : meshes_) {
     if (mesh.instanceCount == 0) continue;
+    mesh.visibleData.clear();
+    for (std::size_t i = 0; i < mesh.bounds.size(); ++i) {
+      if (OutsideFrustum(planes, mesh.bounds[i])) continue;
+      const auto first = mesh.instanceData.begin() + static_cast<std::ptrdiff_t>(i * kInstanceFloats);
+      mesh.visibleData.insert(mesh.visibleData.end(), first, first + kInstanceFloats);
+    }
+    if (mesh.visibleData.empty()) continue;
+    const auto visible = static_cast<GLsizei>(mesh.visibleData.size() / kInstanceFloats);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.instances.get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.visibleData.size() * sizeof(float)), mesh.visibleData.data(), GL_STREAM_DRAW);
     glBindVertexArray(mesh.vao.get());
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, mesh.instanceCount);
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, visible);
     ++stats_.drawCalls;
   }
   glBindVertexArray(0);

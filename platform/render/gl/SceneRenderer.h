@@ -54,6 +54,9 @@ class SceneRenderer {
     GLsizei indexCount = 0;
     std::vector<float> instanceData;  // this frame's model matrices and colours
     GLsizei instanceCount = 0;
+    float boundRadius = 0.0f;         // of a sphere about the mesh's origin holding every vertex
+    std::vector<Vector4> bounds;      // this frame's world bounding spheres (centre, radius)
+    std::vector<float> visibleData;   // the instances one camera can see
   };
   struct SpriteVertex {
     Vector3 position;

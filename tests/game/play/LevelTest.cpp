@@ -55,6 +55,10 @@ TEST(LevelFile, BadFilesNameTheValueAtFault) {
        "cubeSize: expected a positive number"},
       {R"({"boss": {"blocks": [{"origin": [0,0,0], "count": [1,1,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}, "missile": {"initialCamera": 1}})",
        "missile.initialCamera"},
+      {R"({"completeShare": 1.5, "boss": {"blocks": [{"origin": [0,0,0], "count": [1,1,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}})",
+       "completeShare: expected a number between 0 and 1"},
+      {R"({"completeShare": "half", "boss": {"blocks": [{"origin": [0,0,0], "count": [1,1,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}})",
+       "completeShare: expected a number"},
       {R"({"boss": {"looseCubesCollide": "no", "blocks": [{"origin": [0,0,0], "count": [1,1,1]}]}, "path": {"points": [[0,0,0],[1,1,1]]}})",
        "boss.looseCubesCollide: expected true or false"},
       // Past the signed 64-bit range: must not wrap round to -1.

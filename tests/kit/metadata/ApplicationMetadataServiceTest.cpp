@@ -71,7 +71,7 @@ TEST_F(ApplicationMetadataServiceTest, PicksLinksByDeviceLanguage) {
 }
 
 TEST_F(ApplicationMetadataServiceTest, WithoutLocalizedLinksTheDefaultsAreUsedAndTheSuffixIsAppendedBlindly) {
-  Patch(R"({"core_applicationMetadata": {"privacyPolicyUrl": "https://example.test/p?v=2", "localizedUrls": []}})");
+  Patch(R"({"core_applicationMetadata": {"privacyPolicyUrl": "https://example.test/p?v=2", "termsOfServiceUrl": "", "localizedUrls": []}})");
   DeviceLanguage("de");
   ApplicationMetadataService service;
   service.Initialize();

@@ -69,6 +69,7 @@ TEST_F(FacebookServiceTest, StartsFromItsNodeAndAnnouncesTheSdk) {
 }
 
 TEST_F(FacebookServiceTest, AnInvalidNodeLogsBothErrorsAndStillStarts) {
+  Patch(R"({"facebook": {"appId": "", "clientToken": ""}})");
   Engine::ScopedLogCapture capture;
   ASSERT_TRUE(Start());
   Frame();

@@ -58,9 +58,9 @@ TEST(DeviceProfile, LoadsTheDefaultProfileAsTheBuiltInDefaults) {
   EXPECT_EQ(profile.memory.totalMegabytes, 4096);
   EXPECT_EQ(profile.memory.availableMegabytes, 1536);
   EXPECT_EQ(profile.consentScreen.answer, ConsentScreenAnswer::GrantAll);
-  EXPECT_DOUBLE_EQ(profile.consentScreen.delaySeconds, 1.0);
+  EXPECT_DOUBLE_EQ(profile.consentScreen.delaySeconds, 0.0);
   EXPECT_EQ(profile.privacyPopup.answer, PrivacyPopupAnswer::Accept);
-  EXPECT_DOUBLE_EQ(profile.privacyPopup.delaySeconds, 1.0);
+  EXPECT_DOUBLE_EQ(profile.privacyPopup.delaySeconds, 0.0);
 }
 
 TEST(DeviceProfile, EmptyProfileTakesEveryDefault) {

@@ -350,7 +350,7 @@ TEST(ConfigHashTest, ShippedConfigurationMatchesTheHashTakenAtBuildTime) {
   const auto config = ConfigTools::LoadConfig(true);
   EXPECT_TRUE(config->ContainsPropertyTreeKey("LoggerConfiguratorConfigNode"));
   EXPECT_EQ(config->FindProperty("servicesFacade/remoteConfigHandlerTypeName")->Value(),
-            "Tamrel.Initialization.PluginsRemoteConfigHandler");
+            "Tamrel.Firebase.FirebaseRemoteConfigHandler");
 }
 
 }  // namespace

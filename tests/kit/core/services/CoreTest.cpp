@@ -265,7 +265,8 @@ TEST_F(CoreTest, StartsAfterTheFirstSceneWithThePackagedConfiguration) {
   EXPECT_NE(Core::Input(), nullptr);
   EXPECT_EQ(Core::Data(), nullptr);
   EXPECT_EQ(Core::UI(), nullptr);
-  EXPECT_NE(Core::RemoteConfigHandler(), nullptr);
+  // The packaged hook is the remote-configuration library's, which only the game registers.
+  EXPECT_EQ(Core::RemoteConfigHandler(), nullptr);
   auto* host = Core::ComponentHost();
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(Core::GetService<Tamrel::Engine::IComponentHostService>(), host);
