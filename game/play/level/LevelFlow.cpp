@@ -1,6 +1,7 @@
 // The end of a level: stop, land the coins, bank them, show the result, go on.
 #include "game/play/level/LevelFlow.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/path/SplineFollower.h"
@@ -49,7 +50,9 @@ float LevelFlow::StandingShare() const {
   const BossCubeManager* m = manager;
   if (!m || m->bossCubeList.empty()) return 1.0f;
   const auto total = static_cast<float>(m->bossCubeList.size());
-  return (total - static_cast<float>(m->DemolishedCubeList.size())) / total;
+  // The demolished list may name a cube more than once (the bar counts entries), so the share
+  // stops at nothing left rather than going below it.
+  return std::max(0.0f, (total - static_cast<float>(m->DemolishedCubeList.size())) / total);
 }
 
 void LevelFlow::Update() {

@@ -21,9 +21,11 @@ TEST_F(ConsentConfigTest, ShippedConfigurationCoversTheKitsAsk) {
   // Answered before: the automatic ask shows nothing.
   Engine::PlayerPrefs::SetInt("consent_status_PrivacyPolicy", 1);
   Engine::PlayerPrefs::SetInt("consent_status_Analytics", 2);
+  Engine::PlayerPrefs::SetInt("consent_status_Profiling", 1);
   Tamrel::Privacy::ConsentService service;
   service.Initialize();
-  const ConsentType kitAsk = ConsentType::PrivacyPolicy | ConsentType::Analytics;
+  // The kit's start-up asks for privacy policy and analytics; the screen also asks for profiling.
+  const ConsentType kitAsk = ConsentType::PrivacyPolicy | ConsentType::Analytics | ConsentType::Profiling;
   EXPECT_EQ(service.SupportedConsentTypes() & kitAsk, kitAsk);
   ASSERT_FALSE(service.ConsentViewsInfo().empty());
   EXPECT_EQ(service.ConsentViewsInfo().front().SimpleName(), "ConsentScreen");
