@@ -10,6 +10,7 @@
 #include "android/appservices/AppServiceClasses.h"
 #include "android/privacy/PrivacyClasses.h"
 #include "android/DeviceProfile.h"
+#include "engine/text/Utf8.h"
 #include "android/JavaRuntime.h"
 #include "engine/runtime/Runtime.h"
 
@@ -102,21 +103,7 @@ std::string EncodeUtf8(std::u16string_view units) {
     } else if (code >= 0xD800 && code <= 0xDFFF) {
       code = 0xFFFD;
     }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    Engine::AppendUtf8(out, code);
   }
   return out;
 }

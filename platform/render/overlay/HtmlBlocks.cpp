@@ -7,6 +7,8 @@
 #include <charconv>
 #include <optional>
 
+#include "engine/text/Utf8.h"
+
 namespace Engine::Render {
 namespace {
 
@@ -18,24 +20,6 @@ std::string Lower(std::string_view text) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // Decodes the entity at text[0] == '&'; returns the characters used (0: not an entity).
 std::size_t DecodeEntity(std::string_view text, std::string& out) {
@@ -62,7 +46,8 @@ std::size_t DecodeEntity(std::string_view text, std::string& out) {
     std::uint32_t code = 0;
     const auto [ptr, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
     if (error != std::errc() || ptr != digits.data() + digits.size() || digits.empty()) return 0;
-    AppendUtf8(out, static_cast<char32_t>(code));
+    // A NUL from an entity is no text.
+    Engine::AppendUtf8(out, code == 0 ? char32_t{0xFFFD} : static_cast<char32_t>(code));
     return end + 1;
   }
   return 0;
