@@ -90,6 +90,9 @@ class PrivacyFixture : public ::testing::Test {
     for (const auto& [name, script] : scripts_) RegisterView(name, script);
     Core::CoreInitializer().ResetConfig();
     Core::CoreInitializer().InitializeLocalConfig();
+    // Info lines pass in optimised builds too: tests read them.
+    Core::Config()->Update(*Tamrel::JsonParser::ParseJsonToPropertyTree(
+        R"({"LoggerConfiguratorConfigNode": {"releaseBuildFilterSettings": {"typeFilter": 7}}})"));
   }
   void StopRuntime() {
     if (Core::IsInitialized()) Core::ShutDown(true);

@@ -27,6 +27,13 @@ using Tamrel::Firebase::FirebaseRemoteConfigHandler;
 using Tamrel::Firebase::FirebaseRemoteConfigWrapper;
 
 constexpr std::string_view TypeFilter = "LoggerConfiguratorConfigNode/releaseBuildFilterSettings/typeFilter";
+// Optimised builds log by the shipped release filter, which drops info lines.
+constexpr bool kInfoLogged =
+#ifdef NDEBUG
+    false;
+#else
+    true;
+#endif
 
 class FirebaseRemoteConfigHandlerTest : public EngineTest::EngineFixture {
  protected:
@@ -112,8 +119,10 @@ TEST_F(FirebaseRemoteConfigHandlerTest, WaitingHookAppliesAndStoresTheCorePatch)
   EXPECT_EQ(RunHook(handler), 1);
   EXPECT_EQ(Live(TypeFilter), "7");
   EXPECT_EQ(Written(), (std::vector<std::string>{"fetch started", "activated with 17 parameters", "patch applied"}));
-  EXPECT_TRUE(logs->Contains("Waiting for config."));
-  EXPECT_TRUE(logs->Contains("Core Config patched with remote diff from Firebase Remote Config."));
+  if (kInfoLogged) {
+    EXPECT_TRUE(logs->Contains("Waiting for config."));
+    EXPECT_TRUE(logs->Contains("Core Config patched with remote diff from Firebase Remote Config."));
+  }
   EXPECT_EQ(AfterRestart(TypeFilter), "7");
 }
 
@@ -196,18 +205,24 @@ TEST_F(FirebaseRemoteConfigHandlerTest, EmptyOrMissingPatchEntryLeavesTheConfigu
     res.set_content(R"({"TESTER_GUI_ON": "TRUE"})", "application/json");
   });
   server.Start();
-  const std::pair<const char*, const char*> cases[] = {
-      {"/empty", "Core Config patched with remote diff from Firebase Remote Config."},
-      {"/missing", "Cannot apply remote diff from Firebase Remote Config. No Core Config diff with key: CORE_CONFIG_DIFF"},
+  const struct {
+    const char* path;
+    const char* line;
+    bool info;
+  } cases[] = {
+      {"/empty", "Core Config patched with remote diff from Firebase Remote Config.", true},
+      {"/missing", "Cannot apply remote diff from Firebase Remote Config. No Core Config diff with key: CORE_CONFIG_DIFF", false},
   };
-  for (const auto& [path, line] : cases) {
+  for (const auto& [path, line, info] : cases) {
     SCOPED_TRACE(path);
     FirebaseRemoteConfigWrapper::Release();
     logs->Clear();
     SetServer("http://127.0.0.1:" + std::to_string(server.port()) + path);
     FirebaseRemoteConfigHandler handler;
     EXPECT_EQ(RunHook(handler), 1);
-    EXPECT_TRUE(logs->Contains(line));
+    if (kInfoLogged || !info) {
+      EXPECT_TRUE(logs->Contains(line));
+    }
     EXPECT_EQ(Written(), (std::vector<std::string>{"fetch started", "activated with 1 parameters"}));
     EXPECT_EQ(Live(TypeFilter), "6");
   }
