@@ -8,6 +8,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/runtime/Application.h"
 #include "kit/core/config/ConfigTools.h"
+#include "kit/core/services/Core.h"
+#include "kit/remoteconfig/IFirebaseRemoteConfigService.h"
 
 namespace Vantorq::HyperCasual {
 
@@ -31,6 +33,25 @@ void ZelSDK::StartZelSDK() {
   auto* go = ::Engine::GameObject::Create("ZelSDK");
   instance = go->AddComponent<ZelSDK>();
   ::Engine::Object::DontDestroyOnLoad(go);
+  instance->configuration = LocalConfiguration::Load();
+}
+
+std::string ZelSDK::GetParameter(const std::string& key) {
+  std::string remote = GetRemoteParameter(key);
+  return remote.empty() ? GetLocalParameter(key) : remote;
+}
+
+std::string ZelSDK::GetRemoteParameter(const std::string& key) {
+  const auto* remote = Core::GetService<Tamrel::Firebase::IFirebaseRemoteConfigService>();
+  if (!remote || !remote->IsRemoteConfigLoaded()) return {};
+  const auto values = remote->RemoteConfig();
+  const auto found = values.find(key);
+  return found == values.end() ? std::string() : found->second;
+}
+
+std::string ZelSDK::GetLocalParameter(const std::string& key) {
+  if (wasDestroyed || !instance || !instance->configuration) return {};
+  return instance->configuration->Get(key);
 }
 
 ZelSDK* ZelSDK::Instance() {

@@ -1,9 +1,10 @@
 // ZelSDK: the publisher kit's facade, one scene component that lives for the whole run.
-// For now it comes into being (StartZelSDK creates the persistent "ZelSDK" object once, and once
-// that object is destroyed the facade stays dead for the rest of the process) and learns where
-// this run's servers are.
+// For now it comes into being (StartZelSDK creates the persistent "ZelSDK" object once and reads
+// the packaged configuration; once that object is destroyed the facade stays dead for the rest
+// of the process), answers parameter lookups and learns where this run's servers are.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/async/Event.h"
@@ -11,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "kit/facade/KitServers.h"
+#include "kit/facade/LocalConfiguration.h"
 
 namespace Vantorq::HyperCasual {
 
@@ -27,6 +29,15 @@ class ZelSDK : public ::Engine::Component {
   static void UseServers(KitServers servers);
   // The servers of this run; empty when the packaged settings are used.
   static const KitServers& Servers() { return servers; }
+
+  // Parameters: the fetched remote value when it is not empty, else the packaged one.
+  static std::string GetParameter(const std::string& key);
+  // The remote configuration's value once it has loaded values; else, or when absent, empty.
+  static std::string GetRemoteParameter(const std::string& key);
+  // The packaged configuration's value; empty when the facade is dead, the configuration is
+  // missing or not a dictionary, or the key is absent.
+  static std::string GetLocalParameter(const std::string& key);
+  static std::string GetAppId() { return GetLocalParameter("appId"); }
 
   // Full-screen ads. No ad source is wired in yet: nothing is ever ready, and a show request
   // ends in its fail event one frame later. On a dead facade they do nothing and read false.
@@ -51,6 +62,9 @@ class ZelSDK : public ::Engine::Component {
  private:
   // Raises `failed` one frame after a request that found no ad.
   ::Engine::Routine FailNextFrame(::Engine::Event<>& failed);
+
+  // The packaged configuration; empty when it could not be read as a dictionary.
+  std::optional<LocalConfiguration> configuration;
 
   static ::Engine::Ref<ZelSDK> instance;
   static bool wasDestroyed;
