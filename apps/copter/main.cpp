@@ -19,7 +19,7 @@
 #include "Options.h"
 #include "RunFolders.h"
 #include "RunServers.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "audio/AudioDevice.h"
 #include "audio/Mixer.h"
 #include "engine/Engine.h"

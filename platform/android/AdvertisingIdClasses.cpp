@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 
 namespace Android {
 

@@ -9,7 +9,7 @@
 #include "android/ApplicationPackage.h"
 #include "android/appservices/AppServiceClasses.h"
 #include "android/privacy/PrivacyClasses.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "engine/text/Utf8.h"
 #include "android/JavaRuntime.h"
 #include "engine/runtime/Runtime.h"

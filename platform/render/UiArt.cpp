@@ -6,7 +6,9 @@
 #include <array>
 #include <functional>
 
+#include "engine/runtime/Application.h"
 #include "render/Render.h"
+#include "render/UiArtFiles.h"
 
 namespace Engine::Render {
 namespace {
@@ -163,7 +165,8 @@ std::map<std::string, std::shared_ptr<const Texture2D>> DrawUiArt(int size) {
 }
 
 void RegisterUiArt(RenderHost& host, int size) {
-  for (auto& [name, texture] : DrawUiArt(size)) host.RegisterTexture(name, texture);
+  const std::string& data = Application::dataPath();
+  RegisterUiArt(host, data.empty() ? std::filesystem::path() : std::filesystem::path(data) / kUiArtFolder, size);
 }
 
 }  // namespace Engine::Render

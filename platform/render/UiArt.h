@@ -16,7 +16,8 @@ class RenderHost;
 
 // Every picture by sprite name, `size` pixels square (bars are four times wider).
 std::map<std::string, std::shared_ptr<const Texture2D>> DrawUiArt(int size = 128);
-// Makes every picture known to the renderer under its sprite name.
+// Makes every picture known to the renderer under its sprite name: from the PNG files in the
+// data folder's "ui-art" folder where they are (see UiArtFiles.h), drawn otherwise.
 void RegisterUiArt(RenderHost& host, int size = 128);
 
 }  // namespace Engine::Render

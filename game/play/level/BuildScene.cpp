@@ -28,6 +28,7 @@
 #include "game/play/hud/CoinSparkle.h"
 #include "game/play/hud/FitLabel.h"
 #include "game/play/hud/HudScaler.h"
+#include "game/play/hud/SparkBurst.h"
 #include "game/play/level/EndScreen.h"
 #include "game/play/level/FocusPause.h"
 #include "game/play/level/GameScene.h"
@@ -194,6 +195,8 @@ void Build(const Level& level, UIManager& ui) {
   sparkle->spawner = spawner;
   sparkle->star = Picture(*starRect, "sparkle", {1.0f, 1.0f, 0.85f, 0.0f});
   sparkle->icon = counterRect->transform();
+  sparkle->sparks = SparkBurst::Create("CoinSparks", {.count = 14, .speed = 0.45f, .size = 0.035f, .lifetime = 0.35f,
+                                                      .color = {1.0f, 0.92f, 0.45f, 1.0f}});
 
   GameObject* walletObject = GameObject::Create("CurrencyCanvas");
   walletObject->AddComponent<Engine::UI::Canvas>()->sortingOrder = 1;
@@ -242,6 +245,8 @@ void Build(const Level& level, UIManager& ui) {
   auto* feedback = flashObject->AddComponent<BlastFeedback>();
   feedback->manager = manager;
   feedback->flash = Picture(*veil, "", {1.0f, 1.0f, 1.0f, 0.0f});
+  feedback->sparks = SparkBurst::Create("BlastSparks", {.count = 16, .speed = 8.0f, .size = 0.35f, .lifetime = 0.6f,
+                                                        .color = {1.0f, 0.75f, 0.3f, 1.0f}});
 
   auto* touches = GameObject::Create("TouchManager")->AddComponent<TouchManager>();
   auto* aim = GameObject::Create("AimControl")->AddComponent<AimControl>();

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 
 namespace Android {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "render/overlay/ModalDialog.h"
 
 namespace Android {

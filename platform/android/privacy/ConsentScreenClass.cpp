@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "android/privacy/ConsentForm.h"
 #include "android/privacy/RealtimeDelay.h"
 #include "engine/async/MainThreadQueue.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "android/privacy/RealtimeDelay.h"
 #include "engine/async/MainThreadQueue.h"
 #include "engine/core/SendMessage.h"

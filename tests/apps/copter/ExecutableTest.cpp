@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,18 @@ TEST_F(CopterRun, MovedProgramFindsTheDataInstalledBesideIt) {
   const ChildResult run = Run({"--headless", "--frames", "5"}, program);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_TRUE(Contains(run.out, "copter: data folder " + (prefix / "share" / "copter" / "assets").string())) << run.out;
+}
+
+TEST_F(CopterRun, ScriptedPlayCompletesALevelAndBanksItsCoins) {
+  const fs::path input = fs::path(COPTER_TEST_ASSETS_DIR) / "input" / "two-levels.json";
+  const ChildResult run = Run({"--headless", "--mute", "--seconds", "60", "--input", input.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "level-complete")) << run.out;
+  std::smatch summary;
+  ASSERT_TRUE(std::regex_search(run.out, summary, std::regex(R"(summary: (\d+) levels complete, (\d+) coins banked)")))
+      << run.out;
+  EXPECT_GE(std::stoi(summary[1]), 1) << summary[0];
+  EXPECT_GT(std::stoll(summary[2]), 0) << summary[0];
 }
 
 TEST_F(CopterRun, NamedDataFolderMustExist) {

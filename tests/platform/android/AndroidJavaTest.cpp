@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "EngineTestSupport.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 
 namespace {
 

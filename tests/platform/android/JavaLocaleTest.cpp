@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "android/AndroidJava.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 
 namespace {
 

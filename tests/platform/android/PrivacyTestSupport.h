@@ -12,7 +12,7 @@
 #include <string>
 
 #include "android/AndroidJava.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 
 namespace PrivacyTest {
 

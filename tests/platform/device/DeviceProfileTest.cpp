@@ -1,6 +1,7 @@
 // Device profiles: the shipped profiles, defaults, the member named by every rejected profile,
-// invalid JSON with its position, the consent-screen answers and the device of the process.
-#include "android/DeviceProfile.h"
+// invalid JSON with its position, the consent-screen answers, the install's attribution and the
+// device of the process.
+#include "device/DeviceProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ using Android::ConsentKind;
 using Android::ConsentScreenAnswer;
 using Android::DeviceProfile;
 using Android::DeviceProfileError;
+using Android::InstallKind;
 using Android::PrivacyPopupAnswer;
 
 const std::filesystem::path kProfiles = std::filesystem::path(COPTER_ASSETS_DIR) / "device";
@@ -61,6 +63,9 @@ TEST(DeviceProfile, LoadsTheDefaultProfileAsTheBuiltInDefaults) {
   EXPECT_DOUBLE_EQ(profile.consentScreen.delaySeconds, 0.0);
   EXPECT_EQ(profile.privacyPopup.answer, PrivacyPopupAnswer::Accept);
   EXPECT_DOUBLE_EQ(profile.privacyPopup.delaySeconds, 0.0);
+  EXPECT_EQ(profile.attribution.install, InstallKind::Organic);
+  EXPECT_EQ(profile.attribution.mediaSource, "");
+  EXPECT_EQ(profile.attribution.delaySeconds, 1.0);
 }
 
 TEST(DeviceProfile, EmptyProfileTakesEveryDefault) {
@@ -80,6 +85,7 @@ TEST(DeviceProfile, LoadsTheOtherShippedProfiles) {
   denyAll.consentScreen.delaySeconds = 0.5;
   denyAll.privacyPopup.answer = PrivacyPopupAnswer::Decline;
   denyAll.privacyPopup.delaySeconds = 0.5;
+  denyAll.attribution.delaySeconds.reset();
 
   DeviceProfile german;
   german.locale = {"de", "DE"};
@@ -96,6 +102,7 @@ TEST(DeviceProfile, LoadsTheOtherShippedProfiles) {
                                   {ConsentKind::AdvertisingIdentifier, ConsentChoice::Denied}};
   german.consentScreen.delaySeconds = 2.0;
   german.privacyPopup.delaySeconds = 0.0;
+  german.attribution = {InstallKind::NonOrganic, "examplenet_int", "herbst_start", 3.5};
 
   const std::pair<std::string_view, DeviceProfile> cases[] = {{"deny-all.json", denyAll}, {"de-limited.json", german}};
   for (const auto& [file, expected] : cases) {
@@ -107,6 +114,25 @@ TEST(DeviceProfile, LoadsTheOtherShippedProfiles) {
 TEST(DeviceProfile, UpperCaseIdentifierIsStoredInLowerCase) {
   const auto profile = DeviceProfile::Parse(R"({"advertisingId": {"id": "ABCDEF01-2345-4789-ABCD-EF0123456789"}})");
   EXPECT_EQ(profile.advertisingId.id, "abcdef01-2345-4789-abcd-ef0123456789");
+}
+
+TEST(DeviceProfile, ReadsEachKindOfAttribution) {
+  struct Case {
+    std::string_view json;
+    DeviceProfile::Attribution expected;
+  };
+  const Case cases[] = {
+      {R"({"install": "organic"})", {InstallKind::Organic, "", "", 1.0}},
+      {R"({"delaySeconds": 0})", {InstallKind::Organic, "", "", 0.0}},
+      {R"({"install": "organic", "delaySeconds": "never"})", {InstallKind::Organic, "", "", std::nullopt}},
+      {R"({"install": "nonOrganic", "mediaSource": "examplenet_int"})", {InstallKind::NonOrganic, "examplenet_int", "", 1.0}},
+      {R"({"install": "nonOrganic", "mediaSource": "Example Ads", "campaign": "Spring \u00e9t\u00e9 #2", "delaySeconds": 600})",
+       {InstallKind::NonOrganic, "Example Ads", "Spring \xC3\xA9t\xC3\xA9 #2", 600.0}},
+  };
+  for (const auto& [json, expected] : cases) {
+    SCOPED_TRACE(json);
+    EXPECT_EQ(DeviceProfile::Parse(R"({"attribution": )" + std::string(json) + "}").attribution, expected);
+  }
 }
 
 struct BadProfile {
@@ -172,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "unknown value \"Accept\""},
         BadProfile{R"({"consent": {"privacyPopup": {"delaySeconds": 601}}})", "consent.privacyPopup.delaySeconds",
                    "between 0 and 600"},
+        BadProfile{R"({"attribution": "organic"})", "attribution", "expected an object, got string"},
+        BadProfile{R"({"attribution": {"source": "x"}})", "attribution.source",
+                   "known members here are install, mediaSource, campaign, delaySeconds"},
+        BadProfile{R"({"attribution": {"install": "Organic"}})", "attribution.install",
+                   "unknown value \"Organic\"; expected one of \"organic\", \"nonOrganic\""},
+        BadProfile{R"({"attribution": {"install": true}})", "attribution.install", "expected one of"},
+        BadProfile{R"({"attribution": {"install": "nonOrganic"}})", "attribution.mediaSource",
+                   "a non-organic install needs a media source"},
+        BadProfile{R"({"attribution": {"mediaSource": "examplenet_int"}})", "attribution.mediaSource",
+                   "an organic install has no media source"},
+        BadProfile{R"({"attribution": {"campaign": "spring"}})", "attribution.campaign", "an organic install has no campaign"},
+        BadProfile{R"({"attribution": {"install": "nonOrganic", "mediaSource": 3}})", "attribution.mediaSource",
+                   "expected a string, got number 3"},
+        BadProfile{R"({"attribution": {"install": "nonOrganic", "mediaSource": ""}})", "attribution.mediaSource",
+                   "1 to 100 characters of printable text"},
+        BadProfile{R"({"attribution": {"install": "nonOrganic", "mediaSource": "net\nwork"}})", "attribution.mediaSource",
+                   "printable text"},
+        BadProfile{R"({"attribution": {"install": "nonOrganic", "mediaSource": "n", "campaign": null}})",
+                   "attribution.campaign", "expected a string, got null"},
+        BadProfile{R"({"attribution": {"delaySeconds": "soon"}})", "attribution.delaySeconds",
+                   "expected a number of seconds or \"never\", got \"soon\""},
+        BadProfile{R"({"attribution": {"delaySeconds": false}})", "attribution.delaySeconds", "a number of seconds"},
+        BadProfile{R"({"attribution": {"delaySeconds": -0.5}})", "attribution.delaySeconds", "between 0 and 600"},
         BadProfile{R"({"consent": {"privacyPopup": {"delaySeconds": 1e400}}})", "",
                    "invalid JSON at line 1, column 51: number overflow"}));
 

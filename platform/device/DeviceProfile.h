@@ -1,5 +1,6 @@
 // The emulated phone: locale, advertising identifier, installed packages, display, memory and
-// the unattended answers of the consent screen and privacy popup, read from a profile file.
+// the unattended answers of the consent screen and privacy popup, and the install's attribution,
+// read from a profile file.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,8 @@ enum class ConsentScreenAnswer { GrantAll, DenyAll, PerType, Wait };
 enum class ConsentChoice { Granted, Denied };
 // How the privacy popup is answered: accepted, declined (shows its cancel message) or left to a person.
 enum class PrivacyPopupAnswer { Accept, Decline, Wait };
+// Whether the install came through an advertising campaign (non-organic) or not.
+enum class InstallKind { Organic, NonOrganic };
 
 // The facts of the emulated device. The defaults are those of assets/device/default.json, and a
 // member missing from a profile file keeps its default. The Android-side stand-ins take every
@@ -58,7 +61,10 @@ enum class PrivacyPopupAnswer { Accept, Decline, Wait };
 //    "consent": {"screen": {"answer": "grantAll" | "denyAll" | "perType" | "wait",
 //                           "perType": {"Analytics": "granted" | "denied", ...},
 //                           "delaySeconds": 0.0},
-//                "privacyPopup": {"answer": "accept" | "decline" | "wait", "delaySeconds": 0.0}}}
+//                "privacyPopup": {"answer": "accept" | "decline" | "wait", "delaySeconds": 0.0}},
+//    "attribution": {"install": "organic" | "nonOrganic",
+//                    "mediaSource": "text", "campaign": "text",       non-organic only; media source required
+//                    "delaySeconds": 1.0 | "never"}}                     real time from start to the conversion data
 // Unknown members, wrong JSON types, unknown answer texts and values out of range are errors.
 struct DeviceProfile {
   struct Locale {
@@ -94,6 +100,15 @@ struct DeviceProfile {
     double delaySeconds = 0.0;  // real time before the answer
     bool operator==(const PrivacyPopup&) const = default;
   };
+  // The conversion data the attribution SDK reports for this install.
+  struct Attribution {
+    InstallKind install = InstallKind::Organic;
+    std::string mediaSource;  // non-empty exactly for a non-organic install
+    std::string campaign;     // empty for an organic install
+    // Real time from the SDK's start to the conversion data; empty: it never arrives.
+    std::optional<double> delaySeconds = 1.0;
+    bool operator==(const Attribution&) const = default;
+  };
 
   Locale locale;
   std::string region = "US";
@@ -103,6 +118,7 @@ struct DeviceProfile {
   Memory memory;
   ConsentScreen consentScreen;
   PrivacyPopup privacyPopup;
+  Attribution attribution;
 
   bool operator==(const DeviceProfile&) const = default;
 

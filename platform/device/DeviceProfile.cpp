@@ -1,5 +1,5 @@
 // Reading and checking device profile files, and the device of this process.
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 
 #include <algorithm>
 #include <array>
@@ -45,6 +45,10 @@ constexpr std::array<EnumText<ConsentScreenAnswer>, 4> kScreenAnswers{{
 constexpr std::array<EnumText<ConsentChoice>, 2> kChoices{{
     {"granted", ConsentChoice::Granted},
     {"denied", ConsentChoice::Denied},
+}};
+constexpr std::array<EnumText<InstallKind>, 2> kInstallKinds{{
+    {"organic", InstallKind::Organic},
+    {"nonOrganic", InstallKind::NonOrganic},
 }};
 constexpr std::array<EnumText<PrivacyPopupAnswer>, 3> kPopupAnswers{{
     {"accept", PrivacyPopupAnswer::Accept},
@@ -177,7 +181,7 @@ class ProfileReader {
     const Json root = ParseText(text);
     DeviceProfile profile;
     CheckObject(root, "", {"description", "locale", "region", "advertisingId", "installedPackages", "display",
-                           "memory", "consent"});
+                           "memory", "consent", "attribution"});
     if (const Json* description = Find(root, "description")) String(*description, "description");
     if (const Json* locale = Find(root, "locale")) ReadLocale(*locale, "locale", profile.locale);
     if (const Json* region = Find(root, "region")) {
@@ -193,6 +197,7 @@ class ProfileReader {
     if (const Json* display = Find(root, "display")) ReadDisplay(*display, "display", profile.display);
     if (const Json* memory = Find(root, "memory")) ReadMemory(*memory, "memory", profile.memory);
     if (const Json* consent = Find(root, "consent")) ReadConsent(*consent, "consent", profile);
+    if (const Json* attribution = Find(root, "attribution")) ReadAttribution(*attribution, "attribution", profile.attribution);
     return profile;
   }
 
@@ -382,6 +387,45 @@ class ProfileReader {
       if (const Json* delay = Find(*popup, "delaySeconds")) {
         profile.privacyPopup.delaySeconds = Seconds(*delay, Join(popupPath, "delaySeconds"));
       }
+    }
+  }
+
+  // A name given to the attribution SDK: 1 to 100 bytes of printable text, no control characters.
+  std::string Label(const Json& value, const std::string& path) const {
+    std::string text = String(value, path);
+    const bool printable = std::none_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 0x20 || byte == 0x7F;
+    });
+    if (text.empty() || text.size() > 100 || !printable) {
+      Fail(path, "expected 1 to 100 characters of printable text, got " + Describe(value));
+    }
+    return text;
+  }
+
+  void ReadAttribution(const Json& value, const std::string& path, DeviceProfile::Attribution& attribution) const {
+    CheckObject(value, path, {"install", "mediaSource", "campaign", "delaySeconds"});
+    if (const Json* install = Find(value, "install")) attribution.install = Enum(*install, Join(path, "install"), kInstallKinds);
+    if (const Json* source = Find(value, "mediaSource")) attribution.mediaSource = Label(*source, Join(path, "mediaSource"));
+    if (const Json* campaign = Find(value, "campaign")) attribution.campaign = Label(*campaign, Join(path, "campaign"));
+    if (const Json* delay = Find(value, "delaySeconds")) {
+      const std::string member = Join(path, "delaySeconds");
+      if (delay->is_string()) {
+        if (delay->get_ref<const std::string&>() != "never") {
+          Fail(member, "expected a number of seconds or \"never\", got " + Describe(*delay));
+        }
+        attribution.delaySeconds.reset();
+      } else {
+        attribution.delaySeconds = Seconds(*delay, member);
+      }
+    }
+    const bool organic = attribution.install == InstallKind::Organic;
+    if (organic && !attribution.mediaSource.empty()) {
+      Fail(Join(path, "mediaSource"), "an organic install has no media source");
+    }
+    if (organic && !attribution.campaign.empty()) Fail(Join(path, "campaign"), "an organic install has no campaign");
+    if (!organic && attribution.mediaSource.empty()) {
+      Fail(Join(path, "mediaSource"), "a non-organic install needs a media source");
     }
   }
 
