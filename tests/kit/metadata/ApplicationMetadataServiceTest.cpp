@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "kit/core/config/JsonParser.h"
 #include "kit/core/services/Core.h"
 #include "kit/metadata/ApplicationMetadataService.h"

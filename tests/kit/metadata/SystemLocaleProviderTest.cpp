@@ -1,7 +1,7 @@
 // The system locale provider reads culture and region from the device profile's locale.
 #include <gtest/gtest.h>
 
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "kit/metadata/SystemLocaleProvider.h"
 
 namespace {

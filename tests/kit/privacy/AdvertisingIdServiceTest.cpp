@@ -4,7 +4,7 @@
 
 #include "PrivacyTestSupport.h"
 #include "android/AdvertisingIdClasses.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "android/JavaRuntime.h"
 #include "kit/privacy/AndroidAdvertisingIdService.h"
 

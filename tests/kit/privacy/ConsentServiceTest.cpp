@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "PrivacyTestSupport.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "engine/store/PrefsStore.h"
 #include "kit/privacy/ConsentService.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewsTestSupport.h"
-#include "android/DeviceProfile.h"
+#include "device/DeviceProfile.h"
 #include "engine/core/SendMessage.h"
 #include "engine/log/Debug.h"
 #include "kit/core/services/ReflectionUtility.h"
