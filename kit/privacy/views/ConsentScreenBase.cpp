@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view kBusyError = "Can't show multiple consent screens at once";
 constexpr std::string_view kUnreadableError = "The consent screen sent an answer that cannot be read.";
+constexpr std::string_view kUnansweredError = "The kit shut down before the consent screen was answered.";
 
 std::string Describe(const std::vector<ConsentState>& states) {
   std::string text;
@@ -139,14 +141,20 @@ std::vector<ConsentState> ConsentScreenBase::StatesFrom(const std::vector<Consen
   });
   // A kit that shuts down while the screen is up gets no answer: the showing ends unanswered,
   // so that nothing waits on it for ever.
+  const auto shutDown = std::make_shared<bool>(false);
   struct Unanswered {
     ::Engine::Event<>::Handler token;
     ~Unanswered() { Core::WillDeinitialize -= token; }
-  } unanswered{Core::WillDeinitialize += [weak] {
+  } unanswered{Core::WillDeinitialize += [weak, shutDown] {
+    *shutDown = true;
     if (const auto source = weak.lock()) source->TrySetResult(std::nullopt);
   }};
 
   const std::optional<Serialization::ConsentResponse> response = co_await pending->GetTask();
+  if (!response && *shutDown) {
+    ::Engine::Milestones::Write("consent", fmt::format("screen {} closed unanswered; consents unchanged", SimpleName()));
+    co_return ConsentViewResult(std::string(kUnansweredError));
+  }
   if (!response) {
     ::Engine::Milestones::Write("consent", fmt::format("screen {} answer unreadable; consents unchanged", SimpleName()));
     co_return ConsentViewResult(std::string(kUnreadableError));
