@@ -1,20 +1,65 @@
-// Facade start-up and teardown.
+// Facade start-up, the gates before ads, parameters, review mode, pause and teardown.
 #include "kit/facade/ZelSDK.h"
 
-#include <nlohmann/json.hpp>
+#include <charconv>
+#include <cstdio>
 #include <stdexcept>
 
 #include "android/appservices/RemoteConfigWrapper.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/log/Debug.h"
+#include "engine/log/Milestones.h"
 #include "engine/runtime/Application.h"
+#include "engine/runtime/Time.h"
+#include "engine/store/PrefsStore.h"
+#include "kit/ads/AnalyticsTracker.h"
+#include "kit/ads/AppsFlyerProvider.h"
 #include "kit/core/config/ConfigTools.h"
+#include "kit/core/logger/Log.h"
 #include "kit/core/services/Core.h"
+#include "kit/privacy/IConsentService.h"
 #include "kit/remoteconfig/IFirebaseRemoteConfigService.h"
+#include "kit/sdkservices/facebook/IFacebookService.h"
+#include "kit/sdkservices/firebase/IFirebaseCrashlyticsService.h"
 
 namespace Vantorq::HyperCasual {
 
+namespace {
+
+using Tamrel::Privacy::ConsentStatus;
+using Tamrel::Privacy::ConsentType;
+using Tamrel::Privacy::IConsentService;
+using RemoteService = Tamrel::Firebase::IFirebaseRemoteConfigService;
+
+constexpr std::string_view Milestone = "kit";
+constexpr double DefaultDeeplinkWait = 6.0;
+
+IConsentService* ConsentService() { return Core::GetService<IConsentService>(); }
+RemoteService* RemoteConfigService() { return Core::GetService<RemoteService>(); }
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+// A gate passed, with the real time since start-up.
+void WriteGate(std::string_view what) {
+  ::Engine::Milestones::Write(Milestone, std::string(what) + " at " + Seconds(::Engine::Time::realtimeSinceStartupAsDouble()));
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
 ::Engine::Ref<ZelSDK> ZelSDK::instance;
 bool ZelSDK::wasDestroyed = false;
+bool ZelSDK::initializationComplete = false;
 KitServers ZelSDK::servers;
 
 void ZelSDK::UseServers(KitServers chosen) {
@@ -28,13 +73,205 @@ void ZelSDK::UseServers(KitServers chosen) {
   Android::RemoteConfigWrapper::Configure({servers.RemoteConfigUrl(::Engine::Application::identifier())});
 }
 
+// ---- start-up -------------------------------------------------------------------------------
+
 void ZelSDK::StartZelSDK() {
   if (wasDestroyed || instance) return;
   auto* go = ::Engine::GameObject::Create("ZelSDK");
   instance = go->AddComponent<ZelSDK>();
   ::Engine::Object::DontDestroyOnLoad(go);
-  instance->configuration = LocalConfiguration::Load();
+  ZelSDK& self = *instance;
+  self.LoadConfiguration();
+
+  if (::Engine::PlayerPrefs::GetInt(FirstSessionKey, 1) == 1) {
+    self.isFirstSession = true;
+    ::Engine::PlayerPrefs::SetInt(FirstSessionKey, 0);
+  }
+
+  AnalyticsTrackerServices trackerServices = AnalyticsTrackerServices::FromCore();
+  if (!servers.empty()) trackerServices.connectivityProbeUrl = servers.ProbeUrl();
+  self.analyticsTracker = AnalyticsTracker::Create(go->transform(), std::move(trackerServices));
+  WriteGate(self.isFirstSession ? "facade started, first session" : "facade started");
+
+  if (Core::IsInitialized()) self.OnCoreInitialization();
+  Core::InitializationSucceeded += ::Engine::Delegate<>(&self, &ZelSDK::OnCoreInitialization);
+  Core::WillDeinitialize += ::Engine::Delegate<>(&self, &ZelSDK::OnCoreDeinitialization);
 }
+
+void ZelSDK::LoadConfiguration() { configuration = LocalConfiguration::Load(); }
+
+void ZelSDK::OnCoreInitialization() {
+  Tamrel::Log::Info("ZelSDK :: OnCoreInitialization");
+  WriteGate("core ready");
+  if (!consentSubscribed) {
+    if (IConsentService* consent = ConsentService()) {
+      consent->ConsentStatusChanged() += ::Engine::Delegate<ConsentType, ConsentStatus>(this, &ZelSDK::OnConsentStatusChanged);
+      consentSubscribed = true;
+    }
+  }
+  if (RemoteService* remote = RemoteConfigService()) {
+    if (remote->IsRemoteConfigInitialized()) {
+      Tamrel::Log::Info("ZelSDK :: OnCoreInitialization :: IsRemoteConfigInitialized");
+      OnFirebaseRemoteConfigInitializedSuccessfulEvent();
+    } else {
+      remote->FirebaseRemoteConfigInitializedSuccessful() +=
+          ::Engine::Delegate<>(this, &ZelSDK::OnFirebaseRemoteConfigInitializedSuccessfulEvent);
+    }
+  }
+  WriteCrashReportKeys();
+  CheckAndInitProviders();
+  InitTesterGUI();
+  if (auto* social = Core::GetService<Tamrel::Facebook::IFacebookService>()) {
+    if (social->IsSdkInitialized())
+      OnFbInitComplete();
+    else
+      social->SdkInitialized() += ::Engine::Delegate<>(this, &ZelSDK::OnFbInitComplete);
+  }
+}
+
+void ZelSDK::OnCoreDeinitialization() {
+  if (!consentSubscribed) return;
+  if (IConsentService* consent = ConsentService())
+    consent->ConsentStatusChanged() -= ::Engine::Delegate<ConsentType, ConsentStatus>(this, &ZelSDK::OnConsentStatusChanged);
+  consentSubscribed = false;
+}
+
+void ZelSDK::WriteCrashReportKeys() {
+  auto* crash = Core::GetService<Tamrel::Firebase::IFirebaseCrashlyticsService>();
+  if (!crash) return;
+  crash->SetCustomKey("ZelSDK Version", std::string_view(AppsFlyerProvider::SdkVersion));
+}
+
+void ZelSDK::OnFirebaseRemoteConfigInitializedSuccessfulEvent() {
+  RemoteService* remote = RemoteConfigService();
+  if (!remote) return;
+  remote->FirebaseRemoteConfigInitializedSuccessful() -=
+      ::Engine::Delegate<>(this, &ZelSDK::OnFirebaseRemoteConfigInitializedSuccessfulEvent);
+  Tamrel::Log::Info("ZelSDK :: OnFirebaseRemoteConfigInitializedSuccessfulEvent");
+  Tamrel::Log::Info("ZelSDK :: FetchRemoteConfig");
+  WriteGate("remote configuration ready, fetching");
+  remote->FetchRemoteConfig();
+}
+
+void ZelSDK::OnFbInitComplete() {
+  if (auto* social = Core::GetService<Tamrel::Facebook::IFacebookService>())
+    social->SdkInitialized() -= ::Engine::Delegate<>(this, &ZelSDK::OnFbInitComplete);
+  FbInitComplete();
+}
+
+// ---- the gates ------------------------------------------------------------------------------
+
+void ZelSDK::OnConsentStatusChanged(ConsentType, ConsentStatus) { CheckAndInitProviders(); }
+
+bool ZelSDK::CheckIfIdfaReady() const {
+  if (!shouldWaitForAttPopup) return true;
+  IConsentService* consent = ConsentService();
+  return consent && consent->GetConsentStatus(ConsentType::AdvertisingIdentifier) != ConsentStatus::Unknown;
+}
+
+void ZelSDK::CheckAndInitProviders() {
+  IConsentService* consent = ConsentService();
+  if (consent && consent->GetConsentStatus(ConsentType::Analytics) != ConsentStatus::Unknown && !appsFlyer && CheckIfIdfaReady())
+    InitAppsFlyer();
+  if (!::Engine::GameObject::Find("BannerMechanism")) InitBannerMechanism();
+  if (!adsInitialized && appsFlyer && CheckIfIdfaReady()) {
+    RemoteService* remote = RemoteConfigService();
+    if (GetLocalParameter("initialize_after_remote_config") == "TRUE" && !(remote && remote->IsRemoteConfigLoaded())) {
+      if (remote) {
+        WriteGate("waiting for the remote configuration");
+        remote->RemoteConfigLoadingSucceeded() +=
+            ::Engine::Delegate<const std::map<std::string, std::string>&>(this, &ZelSDK::WaitForFetchSuccessfulConfig);
+        remote->RemoteConfigLoadingFailed() += ::Engine::Delegate<>(this, &ZelSDK::WaitForFetchFailConfig);
+      }
+    } else {
+      StartCoroutine(WaitBeforeInitAdsProvider());
+    }
+  }
+  if (analyticsTracker) analyticsTracker->TrackNoTablet();
+}
+
+void ZelSDK::WaitForFetchSuccessfulConfig(const std::map<std::string, std::string>&) { WaitForFetchFailConfig(); }
+
+void ZelSDK::WaitForFetchFailConfig() {
+  if (RemoteService* remote = RemoteConfigService()) {
+    remote->RemoteConfigLoadingSucceeded() -=
+        ::Engine::Delegate<const std::map<std::string, std::string>&>(this, &ZelSDK::WaitForFetchSuccessfulConfig);
+    remote->RemoteConfigLoadingFailed() -= ::Engine::Delegate<>(this, &ZelSDK::WaitForFetchFailConfig);
+  }
+  StartCoroutine(WaitBeforeInitAdsProvider());
+}
+
+std::optional<double> ZelSDK::ShouldWaitBeforeIS() const {
+  if (!isFirstSession || GetLocalParameter("wait_for_deeplink") != "TRUE") return std::nullopt;
+  const std::string key = configuration && configuration->Contains("deeplink_wait_time") ? "deeplink_wait_time" : "deepling_wait_time";
+  if (!configuration || !configuration->Contains(key)) return DefaultDeeplinkWait;
+  const std::string text = GetLocalParameter(key);
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return DefaultDeeplinkWait;
+  return seconds;
+}
+
+::Engine::Routine ZelSDK::WaitBeforeInitAdsProvider() {
+  adsInitialized = true;
+  WriteGate("ad start-up launched");
+  co_await ::Engine::EndOfFrame();
+  if (const auto wait = ShouldWaitBeforeIS()) {
+    WriteGate("first session: waiting " + Seconds(*wait) + " for attribution");
+    co_await ::Engine::WaitForSecondsRealtime(static_cast<float>(*wait));
+  }
+  if (GetLocalParameter("wait_for_deeplink") == "TRUE" && appsFlyer && !appsFlyer->HasConversionData()) {
+    WriteGate("waiting for attribution data");
+    appsFlyer->ReceivedConversionData += ::Engine::Delegate<>(this, &ZelSDK::InitAds);
+    co_return;
+  }
+  InitAds();
+}
+
+void ZelSDK::InitAds() {
+  if (appsFlyer) {
+    appsFlyer->ReceivedConversionData -= ::Engine::Delegate<>(this, &ZelSDK::InitAds);
+    appsFlyer->ReceivedConversionData -= ::Engine::Delegate<>(this, &ZelSDK::InitAds);
+  }
+  IConsentService* consent = ConsentService();
+  if (!consent) return;
+  if (initializationComplete) return;
+  initializationComplete = true;
+  WriteGate("ad initialization");
+  InitializationStartEvent();
+  SetAdEvents();
+}
+
+void ZelSDK::SetAdEvents() {}
+
+void ZelSDK::InitBannerMechanism() {}
+
+void ZelSDK::InitAppsFlyer() {
+  AppsFlyerProviderServices services = AppsFlyerProviderServices::FromCore();
+  services.packagedParameter = [](std::string_view key) { return GetLocalParameter(std::string(key)); };
+  appsFlyer = AppsFlyerProvider::Create(gameObject()->transform(), std::move(services));
+  appsFlyer->ReceivedConversionData += ::Engine::Delegate<>(this, &ZelSDK::OnReceivedConversionData);
+  const std::string appId = GetLocalParameter("AppsFlyer_appId");
+  const std::string devKey = GetLocalParameter("AppsFlyer_devKey");
+  if (appId.empty() || devKey.empty())
+    Tamrel::Log::Warning("ZelSDK :: attribution needs AppsFlyer_appId and AppsFlyer_devKey in the packaged configuration");
+  else
+    appsFlyer->Initialize(appId, devKey);
+  WriteGate("attribution provider created");
+  if (!customUserId.empty()) appsFlyer->SetCustomUserId(customUserId);
+}
+
+void ZelSDK::OnReceivedConversionData() {
+  if (appsFlyer && appsFlyer->ConversionData()) ReceivedConversionData(*appsFlyer->ConversionData());
+}
+
+void ZelSDK::InitTesterGUI() {}
+
+void ZelSDK::OnTesterFetchSucceeded(const std::map<std::string, std::string>&) {}
+
+void ZelSDK::OnTesterFetchFailed() {}
+
+// ---- parameters -----------------------------------------------------------------------------
 
 std::string ZelSDK::GetParameter(const std::string& key) {
   std::string remote = GetRemoteParameter(key);
@@ -42,7 +279,7 @@ std::string ZelSDK::GetParameter(const std::string& key) {
 }
 
 std::string ZelSDK::GetRemoteParameter(const std::string& key) {
-  const auto* remote = Core::GetService<Tamrel::Firebase::IFirebaseRemoteConfigService>();
+  const auto* remote = RemoteConfigService();
   if (!remote || !remote->IsRemoteConfigLoaded()) return {};
   const auto values = remote->RemoteConfig();
   const auto found = values.find(key);
@@ -60,34 +297,140 @@ ZelSDK* ZelSDK::Instance() {
   return instance.get();
 }
 
-bool ZelSDK::IsInterstitialReady(const std::string&) { return false; }
+// ---- privacy --------------------------------------------------------------------------------
 
-bool ZelSDK::IsRewardedReady(const std::string&, bool) { return false; }
+void ZelSDK::SetCustomUserId(const std::string& id) {
+  ZelSDK* facade = Instance();
+  if (!facade) return;
+  facade->customUserId = id;
+  if (facade->appsFlyer) facade->appsFlyer->SetCustomUserId(id);
+}
+
+::Engine::Task<void> ZelSDK::ShowConsent() {
+  IConsentService* consent = Instance() ? ConsentService() : nullptr;
+  if (!consent) co_return;
+  co_await consent->AskForConsentAsync(ConsentType::PrivacyPolicy | ConsentType::Analytics);
+}
+
+void ZelSDK::CheckIfConsentDefined() {
+  IConsentService* consent = ConsentService();
+  if (!consent) return;
+  if (consent->GetConsentStatus(ConsentType::PrivacyPolicy) == ConsentStatus::Unknown ||
+      consent->GetConsentStatus(ConsentType::AdvertisingIdentifier) == ConsentStatus::Unknown)
+    Tamrel::Log::Warning(std::string(UndefinedConsentMessage));
+}
+
+void ZelSDK::SetReviewMode(bool reviewMode) {
+  ZelSDK* facade = Instance();
+  if (!facade || !reviewMode || facade->reviewPopupShowed) return;
+  if (Upper(GetParameter("ZELSDK_SHOW_IDFA_POPUP")) == "FALSE") return;
+  facade->reviewPopupShowed = true;
+  facade->ShowIdfaPopupInReview();
+}
+
+::Engine::Task<void> ZelSDK::ShowIdfaPopupInReview() {
+  IConsentService* consent = ConsentService();
+  if (!consent || consent->GetConsentStatus(ConsentType::AdvertisingIdentifier) == ConsentStatus::Denied) co_return;
+  try {
+    co_await consent->AskForConsentAsync(ConsentType::AdvertisingIdentifier);
+  } catch (const std::exception&) {
+    ::Engine::Debug::LogError("Error while showing popup");
+  }
+}
+
+// ---- ads ------------------------------------------------------------------------------------
+
+bool ZelSDK::IsInterstitialReady(const std::string&) {
+  if (!Instance()) return false;
+  CheckIfConsentDefined();
+  return false;
+}
+
+bool ZelSDK::IsRewardedReady(const std::string&, bool) {
+  if (!Instance()) return false;
+  CheckIfConsentDefined();
+  return false;
+}
 
 void ZelSDK::ShowInterstitial(const std::string&) {
-  if (ZelSDK* facade = Instance()) facade->StartCoroutine(facade->FailNextFrame(InterstitialFailEvent));
+  ZelSDK* facade = Instance();
+  if (!facade) return;
+  CheckIfConsentDefined();
+  facade->StartCoroutine(facade->FailNextFrame(InterstitialFailEvent));
 }
 
 void ZelSDK::ShowRewarded(const std::string&) {
-  if (ZelSDK* facade = Instance()) facade->StartCoroutine(facade->FailNextFrame(VideoFailEvent));
+  ZelSDK* facade = Instance();
+  if (!facade) return;
+  CheckIfConsentDefined();
+  facade->StartCoroutine(facade->FailNextFrame(VideoFailEvent));
 }
+
+void ZelSDK::StartCachingInterstitial() {}
+
+bool ZelSDK::IsRewardedShowed() { return false; }
+
+void ZelSDK::ShowBanner() {
+  if (!Instance()) return;
+  CheckIfConsentDefined();
+}
+
+void ZelSDK::HideBanner() {}
+
+void ZelSDK::TrackNoRewardedVideo(const std::string& placement) {
+  ZelSDK* facade = Instance();
+  if (facade && facade->analyticsTracker) facade->analyticsTracker->TrackAdFail(AdType::rewarded, placement);
+}
+
+// ---- device and tools -----------------------------------------------------------------------
+
+std::string ZelSDK::GetDeviceRegion() { return {}; }
+
+void ZelSDK::ShowWifiSettings() {}
+
+void ZelSDK::ShowFPSCounter() {}
+
+void ZelSDK::HideFPSCounter() {}
+
+// ---- lifetime -------------------------------------------------------------------------------
 
 ::Engine::Routine ZelSDK::FailNextFrame(::Engine::Event<>& failed) {
   co_await ::Engine::NextFrame();
   failed();
 }
 
+void ZelSDK::OnApplicationPause(bool paused) {
+  if (isPaused && !paused) BackFromBackgroundEvent();
+  isPaused = paused;
+}
+
 void ZelSDK::OnDestroy() {
-  if (instance.get() == this) wasDestroyed = true;
+  if (instance.get() != this) return;
+  wasDestroyed = true;
+  Core::InitializationSucceeded -= ::Engine::Delegate<>(this, &ZelSDK::OnCoreInitialization);
+  Core::WillDeinitialize -= ::Engine::Delegate<>(this, &ZelSDK::OnCoreDeinitialization);
+  OnCoreDeinitialization();
 }
 
 void ZelSDK::ResetClassStateForTests() {
   instance = nullptr;
   wasDestroyed = false;
+  initializationComplete = false;
   servers = {};
-  for (auto* event : {&InterstitialDisplayEvent, &InterstitialCloseEvent, &InterstitialFailEvent, &VideoDisplayEvent,
-                      &VideoSuccessEvent, &VideoCancelEvent, &VideoFailEvent})
-    event->Clear();
+  InterstitialDisplayEvent.Clear();
+  InterstitialCloseEvent.Clear();
+  InterstitialClickEvent.Clear();
+  InterstitialFailEvent.Clear();
+  VideoDisplayEvent.Clear();
+  VideoSuccessEvent.Clear();
+  VideoCancelEvent.Clear();
+  VideoFailEvent.Clear();
+  VideoClickEvent.Clear();
+  BannerDisplayEvent.Clear();
+  InitializationStartEvent.Clear();
+  ReceivedConversionData.Clear();
+  BackFromBackgroundEvent.Clear();
+  FbInitComplete.Clear();
   Tamrel::Config::ConfigTools::ClearRunOverrides();
   Android::RemoteConfigWrapper::Configure({});
 }

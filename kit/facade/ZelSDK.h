@@ -1,27 +1,52 @@
-// ZelSDK: the publisher kit's facade, one scene component that lives for the whole run.
-// For now it comes into being (StartZelSDK creates the persistent "ZelSDK" object once and reads
-// the packaged configuration; once that object is destroyed the facade stays dead for the rest
-// of the process), answers parameter lookups and learns where this run's servers are.
+// ZelSDK: the publisher kit's facade, one scene component that lives for the whole run. It owns
+// every ad and tracking object of the kit, opens the gates before the ad mediation may start
+// (core ready, consent answered, remote configuration fetched or failed, attribution data), answers
+// parameter lookups and is the game's only way into the kit. Main thread only.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/async/Event.h"
 #include "engine/async/Routine.h"
+#include "engine/async/Task.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "kit/facade/KitServers.h"
 #include "kit/facade/LocalConfiguration.h"
 
+namespace Engine {
+class GameObject;
+}
+
+namespace Tamrel::Privacy {
+enum class ConsentType : std::uint32_t;
+enum class ConsentStatus : std::int32_t;
+}  // namespace Tamrel::Privacy
+
 namespace Vantorq::HyperCasual {
+
+class AnalyticsTracker;
+class AppsFlyerProvider;
+class IAdsProvider;
 
 class ZelSDK : public ::Engine::Component {
  public:
+  static constexpr std::string_view providerTag = "IS";
+  static constexpr std::string_view UndefinedConsentMessage = "Consent is undefined! Configure the Consent Config Node.";
+  static constexpr std::string_view FirstSessionKey = "ZELSDK_FIRST_SESSION";
+
   // Idempotent: does nothing when the facade is dead or already exists.
   static void StartZelSDK();
   // The facade, started on demand; null once the facade is dead.
   static ZelSDK* Instance();
+  // Ad initialization has begun.
+  static bool InitializationComplete() { return initializationComplete; }
 
   // Points the kit at `servers` for this run; call before StartZelSDK. The configuration's
   // server settings are overridden in memory for the run and never stored; the packaged
@@ -39,35 +64,106 @@ class ZelSDK : public ::Engine::Component {
   static std::string GetLocalParameter(const std::string& key);
   static std::string GetAppId() { return GetLocalParameter("appId"); }
 
-  // Full-screen ads. No ad source is wired in yet: nothing is ever ready, and a show request
-  // ends in its fail event one frame later. On a dead facade they do nothing and read false.
+  // The user id for attribution; kept until the attribution provider exists.
+  static void SetCustomUserId(const std::string& id);
+  // Asks for the privacy-policy and analytics consent; completes when the dialog does.
+  static ::Engine::Task<void> ShowConsent();
+  // In review mode the advertising-identifier question is asked once, unless switched off.
+  static void SetReviewMode(bool reviewMode);
+  // Warns while the privacy-policy or advertising-identifier consent is still unknown.
+  static void CheckIfConsentDefined();
+
+  // Full-screen ads and banners. On a dead facade, or without the mechanism they need, they do
+  // nothing and read false.
   static void ShowInterstitial(const std::string& placement);
   static bool IsInterstitialReady(const std::string& placement);
+  static void StartCachingInterstitial();
   static void ShowRewarded(const std::string& placement);
   static bool IsRewardedReady(const std::string& placement, bool crossPromoAllowed);
+  static bool IsRewardedShowed();
+  static void ShowBanner();
+  static void HideBanner();
+  static void TrackNoRewardedVideo(const std::string& placement);
+
+  // Device and tools.
+  static std::string GetDeviceRegion();
+  static void ShowWifiSettings();
+  static void ShowFPSCounter();
+  static void HideFPSCounter();
+  static void InitGameCenter() {}
 
   static inline ::Engine::Event<> InterstitialDisplayEvent;
   static inline ::Engine::Event<> InterstitialCloseEvent;
+  static inline ::Engine::Event<> InterstitialClickEvent;
   static inline ::Engine::Event<> InterstitialFailEvent;
   static inline ::Engine::Event<> VideoDisplayEvent;
   static inline ::Engine::Event<> VideoSuccessEvent;
   static inline ::Engine::Event<> VideoCancelEvent;
   static inline ::Engine::Event<> VideoFailEvent;
+  static inline ::Engine::Event<> VideoClickEvent;
+  static inline ::Engine::Event<> BannerDisplayEvent;
+  static inline ::Engine::Event<> InitializationStartEvent;
+  // (the conversion data: names to values)
+  static inline ::Engine::Event<const nlohmann::ordered_json&> ReceivedConversionData;
+  static inline ::Engine::Event<> BackFromBackgroundEvent;
+  static inline ::Engine::Event<> FbInitComplete;
 
+  // What the facade owns (null until created).
+  IAdsProvider* AdsProvider() const { return adsProvider; }
+  AppsFlyerProvider* AppsFlyer() const { return appsFlyer; }
+  AnalyticsTracker* Analytics() const { return analyticsTracker; }
+  bool IsFirstSession() const { return isFirstSession; }
+  bool AdsInitialized() const { return adsInitialized; }
+
+  void OnApplicationPause(bool paused) override;
   void OnDestroy() override;
 
   // Forgets the class-level state between independent runs in one process (tests only).
   static void ResetClassStateForTests();
 
  private:
+  void LoadConfiguration();
+  void OnCoreInitialization();
+  void OnCoreDeinitialization();
+  void OnFirebaseRemoteConfigInitializedSuccessfulEvent();
+  void OnConsentStatusChanged(Tamrel::Privacy::ConsentType type, Tamrel::Privacy::ConsentStatus status);
+  void CheckAndInitProviders();
+  bool CheckIfIdfaReady() const;
+  void InitAppsFlyer();
+  void InitBannerMechanism();
+  void WaitForFetchSuccessfulConfig(const std::map<std::string, std::string>& values);
+  void WaitForFetchFailConfig();
+  ::Engine::Routine WaitBeforeInitAdsProvider();
+  std::optional<double> ShouldWaitBeforeIS() const;
+  void InitAds();
+  void SetAdEvents();
+  void OnReceivedConversionData();
+  void OnFbInitComplete();
+  void InitTesterGUI();
+  void OnTesterFetchSucceeded(const std::map<std::string, std::string>& values);
+  void OnTesterFetchFailed();
+  void WriteCrashReportKeys();
+  ::Engine::Task<void> ShowIdfaPopupInReview();
   // Raises `failed` one frame after a request that found no ad.
   ::Engine::Routine FailNextFrame(::Engine::Event<>& failed);
 
   // The packaged configuration; empty when it could not be read as a dictionary.
   std::optional<LocalConfiguration> configuration;
+  IAdsProvider* adsProvider = nullptr;
+  AppsFlyerProvider* appsFlyer = nullptr;
+  AnalyticsTracker* analyticsTracker = nullptr;
+  ::Engine::GameObject* fpsCounter = nullptr;
+  bool isFirstSession = false;
+  bool shouldWaitForAttPopup = false;
+  bool adsInitialized = false;
+  std::string customUserId;
+  bool reviewPopupShowed = false;
+  bool isPaused = false;
+  bool consentSubscribed = false;
 
   static ::Engine::Ref<ZelSDK> instance;
   static bool wasDestroyed;
+  static bool initializationComplete;
   static KitServers servers;
 };
 
