@@ -9,6 +9,8 @@
 #include "android/ApplicationPackage.h"
 #include "android/appservices/AppServiceClasses.h"
 #include "android/privacy/PrivacyClasses.h"
+#include "android/mediation/MediationClasses.h"
+#include "android/SystemToolClasses.h"
 #include "device/DeviceProfile.h"
 #include "engine/text/Utf8.h"
 #include "android/JavaRuntime.h"
@@ -218,6 +220,7 @@ void RegisterStandardClasses(const std::function<void(JavaClassDefinition)>& add
   RegisterPrivacyClasses(add);
   RegisterAnalyticsClasses(add);
   RegisterAdvertisingIdClasses(add);
+  RegisterMediationClasses(add);
   JavaClassDefinition url("java.net.URL");
   url.construct = [](JavaArgs args) -> std::shared_ptr<JavaObject> { return std::make_shared<Url>(Arg<std::string>(args, 0)); };
   add(std::move(url));
@@ -247,6 +250,7 @@ void RegisterStandardClasses(const std::function<void(JavaClassDefinition)>& add
     static const std::shared_ptr<JavaObject> activity = std::make_shared<Activity>();
     return JavaValue(activity);
   };
+  RegisterSystemToolClasses(add, player);
   add(std::move(player));
 }
 
