@@ -18,11 +18,23 @@
 namespace Vantorq::HyperCasual {
 namespace {
 
-constexpr std::string_view Milestone = "ads";
+constexpr std::string_view Milestone = "impression";
 // A server that accepts the connection and never answers must not hold the queue for ever.
 constexpr std::chrono::seconds StallTimeout{60};
 constexpr std::chrono::seconds ConnectTimeout{30};
 constexpr std::int64_t MaxAnswerBytes = 1 << 20;
+
+std::string Waiting(std::size_t count) { return std::to_string(count) + " waiting"; }
+
+std::string FailureText(const ::Engine::Net::HttpResponse& response) {
+  if (response.error == ::Engine::Net::TransferError::None) return "status " + std::to_string(response.statusCode);
+  switch (response.error) {
+    case ::Engine::Net::TransferError::TimedOut: return "timed out";
+    case ::Engine::Net::TransferError::ConnectFailed: return "server unreachable";
+    case ::Engine::Net::TransferError::TooLarge: return "answer too large";
+    default: return "transfer failed";
+  }
+}
 
 std::string UnixSecondsNow() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -55,8 +67,8 @@ void AdImpressionTracker::Initialize() {
   actualAppsFlyerFloor = RevenueFloors::InitialIndex(revenueAppsFlyerFloors, lifetimeRevenue);
   impressionList = ImpressionQueue::Load();
   initialized_ = true;
-  ::Engine::Milestones::Write(Milestone, "impression tracker ready: lifetime revenue " + RevenueFloors::FormatInvariant(lifetimeRevenue) +
-                                             " USD, " + std::to_string(impressionList.size()) + " impressions waiting");
+  ::Engine::Milestones::Write(Milestone, "tracker ready: lifetime revenue " + RevenueFloors::FormatInvariant(lifetimeRevenue) + " USD, " +
+                                             Waiting(impressionList.size()));
   StartSending();
 }
 
@@ -75,6 +87,8 @@ void AdImpressionTracker::TrackImpression(std::optional<ImpressionRecord> record
   impressionList.push_back(std::move(*record));
   ImpressionQueue::Store(impressionList);
   ::Engine::PlayerPrefs::Save();
+  const std::string amount = revenue && std::isfinite(*revenue) ? RevenueFloors::FormatInvariant(*revenue) + " USD" : "no revenue";
+  ::Engine::Milestones::Write(Milestone, "tracked " + std::string(adMediation) + " " + amount + ", " + Waiting(impressionList.size()));
   StartSending();
 }
 
@@ -140,7 +154,13 @@ std::string AdImpressionTracker::EndpointFor(const ImpressionRecord& record) con
   impressionSending = true;
   while (!impressionList.empty()) {
     impressionList.front()["request_timestamp"] = UnixSecondsNow();
-    ::Engine::Milestones::Write(Milestone, "uploading impression, " + std::to_string(impressionList.size()) + " waiting");
+    if (failCount == 0) {
+      ::Engine::Milestones::Write(Milestone, "uploading, " + Waiting(impressionList.size()));
+    } else {
+      const auto failures = static_cast<long>(failCount);
+      ::Engine::Milestones::Write(Milestone, "retried after " + std::to_string(failures) + (failures == 1 ? " failure, " : " failures, ") +
+                                                 Waiting(impressionList.size()));
+    }
     ::Engine::Net::HttpRequest request;
     request.method = ::Engine::Net::HttpMethod::Post;
     request.url = EndpointFor(impressionList.front());
@@ -156,12 +176,13 @@ std::string AdImpressionTracker::EndpointFor(const ImpressionRecord& record) con
     if (response.error != ::Engine::Net::TransferError::None || response.statusCode != 200) {
       failCount += 1;
       const float wait = failCount * failCount * failCount;
-      ::Engine::Milestones::Write(Milestone, "impression upload failed (" + std::to_string(response.statusCode) + "), retry in " +
+      ::Engine::Milestones::Write(Milestone, "upload failed (" + FailureText(response) + "), next try in " +
                                                  RevenueFloors::FormatInvariant(wait) + " s");
       co_await ::Engine::WaitForSeconds(wait);
       continue;
     }
     failCount = 0;
+    std::string outcome = "uploaded, ";
     try {
       const auto answer = nlohmann::json::parse(response.body);
       if (!answer.is_object()) throw std::invalid_argument("the answer is not a JSON object");
@@ -171,16 +192,21 @@ std::string AdImpressionTracker::EndpointFor(const ImpressionRecord& record) con
         const auto message = answer.find("message");
         const std::string text = message != answer.end() && message->is_string() ? message->get<std::string>() : std::string();
         ::Engine::Debug::LogError("AdImpressionTracker :: SendingImpressionData :: Server Error :: " + text);
+        outcome = "uploaded, refused by the server, ";
       } else {
         ::Engine::Debug::Log("AdImpressionTracker :: SendingImpressionData :: OK");
       }
     } catch (const std::exception& error) {
       ::Engine::Debug::LogError(std::string("AdImpressionTracker :: SendingImpressionData :: Can't Deserialize server response :: ") +
                                 error.what());
+      outcome = "uploaded, answer unreadable, ";
     }
+    // Saved at once: a record that the server has and the store still holds would be sent
+    // again after the app is killed, so only the record in flight may ever go out twice.
     impressionList.erase(impressionList.begin());
     ImpressionQueue::Store(impressionList);
-    ::Engine::Milestones::Write(Milestone, "impression uploaded, " + std::to_string(impressionList.size()) + " waiting");
+    ::Engine::PlayerPrefs::Save();
+    ::Engine::Milestones::Write(Milestone, outcome + Waiting(impressionList.size()));
   }
   impressionSending = false;
 }

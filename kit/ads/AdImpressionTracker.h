@@ -3,6 +3,10 @@
 // enriched impression record, one at a time, to the impression-collection server from a queue
 // persisted across restarts, retrying with a cubic back-off in game time.
 //
+// Every change of the queue is saved durably: a record is stored before its upload starts and
+// removed only once the server has answered it, so a killed app loses nothing and sends again
+// at most the one record that was in flight. Timeline lines begin "impression".
+//
 // A component on the scene object "AdImpressionTracker", created by the mediation adapter under
 // its own object; main thread only. The upload routine runs on this component and dies with it.
 #pragma once

@@ -220,7 +220,8 @@ class AttemptTimes {
  public:
   AttemptTimes()
       : token_(Engine::Milestones::Listen([this](const Engine::Milestone& m) {
-          if (m.subsystem == "ads" && m.text.rfind("uploading impression", 0) == 0) times_.push_back(Engine::Time::timeAsDouble());
+          const bool attempt = m.text.rfind("uploading", 0) == 0 || m.text.rfind("retried", 0) == 0;
+          if (m.subsystem == "impression" && attempt) times_.push_back(Engine::Time::timeAsDouble());
         })) {}
   ~AttemptTimes() { Engine::Milestones::Unlisten(token_); }
   AttemptTimes(const AttemptTimes&) = delete;
