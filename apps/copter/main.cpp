@@ -200,8 +200,13 @@ int main(int argc, char** argv) {
   }
   Engine::RunOptions options;
   options.batchMode = !windowed;
-  // Headless runs step a fixed frame time as fast as they can; a window follows the clock.
-  if (!windowed) options.fixedFrameTime = args.dt;
+  // Headless runs step a fixed frame time as fast as they can, and their real time follows the
+  // frames, so waits in real time (ads, consent answers, attribution) take the same frames in
+  // every run; a window follows the clock.
+  if (!windowed) {
+    options.fixedFrameTime = args.dt;
+    options.manualClock = true;
+  }
   options.dataPath = folders->data();
   options.persistentDataPath = folders->persistent();
   options.temporaryCachePath = folders->cache();

@@ -17,7 +17,7 @@
 namespace Vantorq::HyperCasual {
 namespace {
 
-constexpr std::string_view Milestone = "ads";
+constexpr std::string_view Milestone = "attribution";
 using Sdk = Tamrel::Attribution::AttributionSdk;
 
 // ASCII only, whatever the process locale.
@@ -67,7 +67,7 @@ void AppsFlyerProvider::StartAppsFlyer() {
   Sdk::Start();
   Sdk::StartAdRevenue();
   sdkStarted = true;
-  ::Engine::Milestones::Write(Milestone, "attribution started");
+  ::Engine::Milestones::Write(Milestone, "provider started the SDK");
 
   if (isActiveAndEnabled()) StartCoroutine(ConversionTimeout()).SetName("AppsFlyerProvider.ConversionTimeout");
   if (services_.coreInitialized && services_.coreInitialized()) SendAdditionalData();
@@ -113,7 +113,7 @@ void AppsFlyerProvider::onConversionDataSuccess(const std::string& conversionDat
       if (services_.setUserProperty) services_.setUserProperty("ad_network", source);
       ::Engine::PlayerPrefs::SetString(AdSourceKey, source);
       ::Engine::PlayerPrefs::Save();
-      ::Engine::Milestones::Write(Milestone, "conversion data: " + std::string(nonOrganic ? "non-organic" : "organic"));
+      ::Engine::Milestones::Write(Milestone, std::string("provider took the conversion data: ") + (nonOrganic ? "non-organic" : "organic"));
     }
     const auto campaign = data.find("campaign");
     if (campaign != data.end() && !campaign->is_null() && services_.setUserProperty) {
@@ -127,7 +127,7 @@ void AppsFlyerProvider::onConversionDataSuccess(const std::string& conversionDat
 
 void AppsFlyerProvider::onConversionDataFail(const std::string& error) {
   if (services_.setUserProperty) services_.setUserProperty("ad_network", "unknown");
-  ::Engine::Milestones::Write(Milestone, "conversion data failed: " + error);
+  ::Engine::Milestones::Write(Milestone, "provider got no conversion data: " + error);
   MarkConversionData();
 }
 

@@ -15,11 +15,20 @@
 #include "engine/store/PrefsStore.h"
 #include "kit/ads/AnalyticsTracker.h"
 #include "kit/ads/AppsFlyerProvider.h"
+#include "kit/ads/provider/IronSourceProvider.h"
 #include "kit/core/config/ConfigTools.h"
 #include "kit/core/logger/Log.h"
 #include "kit/core/services/Core.h"
+#include "kit/facade/tools/AndroidShortcuts.h"
+#include "kit/facade/tools/DeviceRegionMechanism.h"
+#include "kit/facade/tools/FPSCounter.h"
+#include "kit/facade/tools/TesterGUI.h"
+#include "kit/facade/tools/WhitelistMechanism.h"
+#include "kit/facade/tools/ZelCoreModules.h"
+#include "kit/facade/tools/ZelSDKVersion.h"
 #include "kit/privacy/IConsentService.h"
 #include "kit/remoteconfig/IFirebaseRemoteConfigService.h"
+#include "kit/sdkservices/attribution/AttributionSdk.h"
 #include "kit/sdkservices/facebook/IFacebookService.h"
 #include "kit/sdkservices/firebase/IFirebaseCrashlyticsService.h"
 
@@ -88,6 +97,13 @@ void ZelSDK::StartZelSDK() {
     ::Engine::PlayerPrefs::SetInt(FirstSessionKey, 0);
   }
 
+  auto* whitelist = ::Engine::GameObject::Create("WhitelistMechanism");
+  whitelist->transform()->SetParent(go->transform(), false);
+  self.whitelistMechanism = whitelist->AddComponent<WhitelistMechanism>();
+  auto* region = ::Engine::GameObject::Create("DeviceRegionMechanism");
+  region->transform()->SetParent(go->transform(), false);
+  self.deviceRegionMechanism = region->AddComponent<DeviceRegionMechanism>();
+
   AnalyticsTrackerServices trackerServices = AnalyticsTrackerServices::FromCore();
   if (!servers.empty()) trackerServices.connectivityProbeUrl = servers.ProbeUrl();
   self.analyticsTracker = AnalyticsTracker::Create(go->transform(), std::move(trackerServices));
@@ -139,7 +155,8 @@ void ZelSDK::OnCoreDeinitialization() {
 void ZelSDK::WriteCrashReportKeys() {
   auto* crash = Core::GetService<Tamrel::Firebase::IFirebaseCrashlyticsService>();
   if (!crash) return;
-  crash->SetCustomKey("ZelSDK Version", std::string_view(AppsFlyerProvider::SdkVersion));
+  crash->SetCustomKey("ZelSDK Version", std::string_view(ZelSDKVersion::Version));
+  for (const auto& [name, version] : ZelCoreModules::Modules()) crash->SetCustomKey(name, std::string_view(version));
 }
 
 void ZelSDK::OnFirebaseRemoteConfigInitializedSuccessfulEvent() {
@@ -239,16 +256,42 @@ void ZelSDK::InitAds() {
   initializationComplete = true;
   WriteGate("ad initialization");
   InitializationStartEvent();
+  const bool manual = GetLocalParameter("manual_interstitial_caching") == "TRUE";
+  CreateProviderObject();
+  adsProvider->SetConsent(consent->GetConsentStatus(ConsentType::PrivacyPolicy) == ConsentStatus::Granted);
   SetAdEvents();
+  adsProvider->Initialize(!manual);
 }
 
-void ZelSDK::SetAdEvents() {}
+void ZelSDK::CreateProviderObject() {
+  IronSourceProviderServices services = IronSourceProviderServices::FromCore();
+  services.getParameter = [](std::string_view key) { return GetParameter(std::string(key)); };
+  services.getLocalParameter = [](std::string_view key) { return GetLocalParameter(std::string(key)); };
+  if (!servers.empty()) services.impressionTracker.impressionServerUrl = servers.ImpressionServerUrl();
+  services.impressionTracker.appId = [] { return GetAppId(); };
+  services.impressionTracker.attributionDeviceId = [] { return Tamrel::Attribution::AttributionSdk::GetDeviceId(); };
+  services.impressionTracker.sendAttributionEvent = [](std::string_view name) { Tamrel::Attribution::AttributionSdk::sendEvent(name); };
+  adsProvider = IronSourceProvider::Create(gameObject()->transform(), std::move(services));
+}
+
+void ZelSDK::SetAdEvents() { adsProvider->BannerShowEvent() += ::Engine::Delegate<>(this, &ZelSDK::OnProviderBannerShow); }
+
+void ZelSDK::OnProviderBannerShow() {
+  if (analyticsTracker) analyticsTracker->TrackDisplay(AdType::banner, "");
+  BannerDisplayEvent();
+}
 
 void ZelSDK::InitBannerMechanism() {}
 
 void ZelSDK::InitAppsFlyer() {
   AppsFlyerProviderServices services = AppsFlyerProviderServices::FromCore();
   services.packagedParameter = [](std::string_view key) { return GetLocalParameter(std::string(key)); };
+  services.modules = [] {
+    AppsFlyerProviderServices::ModuleTable table;
+    for (const auto& [name, version] : ZelCoreModules::Modules()) table.emplace_back(name, version);
+    return table;
+  };
+  services.ironSourceAdapterPresent = true;
   appsFlyer = AppsFlyerProvider::Create(gameObject()->transform(), std::move(services));
   appsFlyer->ReceivedConversionData += ::Engine::Delegate<>(this, &ZelSDK::OnReceivedConversionData);
   const std::string appId = GetLocalParameter("AppsFlyer_appId");
@@ -265,11 +308,30 @@ void ZelSDK::OnReceivedConversionData() {
   if (appsFlyer && appsFlyer->ConversionData()) ReceivedConversionData(*appsFlyer->ConversionData());
 }
 
-void ZelSDK::InitTesterGUI() {}
+void ZelSDK::InitTesterGUI() {
+  RemoteService* remote = RemoteConfigService();
+  if (!remote || testerSubscribed) return;
+  testerSubscribed = true;
+  remote->RemoteConfigLoadingSucceeded() += ::Engine::Delegate<const std::map<std::string, std::string>&>(this, &ZelSDK::OnTesterFetchSucceeded);
+  remote->RemoteConfigLoadingFailed() += ::Engine::Delegate<>(this, &ZelSDK::OnTesterFetchFailed);
+}
 
-void ZelSDK::OnTesterFetchSucceeded(const std::map<std::string, std::string>&) {}
+void ZelSDK::OnTesterFetchFailed() {
+  if (RemoteService* remote = RemoteConfigService()) {
+    remote->RemoteConfigLoadingSucceeded() -=
+        ::Engine::Delegate<const std::map<std::string, std::string>&>(this, &ZelSDK::OnTesterFetchSucceeded);
+    remote->RemoteConfigLoadingFailed() -= ::Engine::Delegate<>(this, &ZelSDK::OnTesterFetchFailed);
+  }
+}
 
-void ZelSDK::OnTesterFetchFailed() {}
+void ZelSDK::OnTesterFetchSucceeded(const std::map<std::string, std::string>&) {
+  OnTesterFetchFailed();
+  if (GetParameter("TESTER_GUI_ON") != "TRUE") return;
+  auto* tester = ::Engine::GameObject::Create("TesterGUI");
+  tester->transform()->SetParent(gameObject()->transform(), false);
+  tester->AddComponent<TesterGUI>();
+  WriteGate("tester overlay created");
+}
 
 // ---- parameters -----------------------------------------------------------------------------
 
@@ -346,17 +408,20 @@ bool ZelSDK::IsInterstitialReady(const std::string&) {
   return false;
 }
 
-bool ZelSDK::IsRewardedReady(const std::string&, bool) {
-  if (!Instance()) return false;
-  CheckIfConsentDefined();
-  return false;
-}
-
+// No ad mechanism yet: a show request ends in its fail event one frame later.
 void ZelSDK::ShowInterstitial(const std::string&) {
   ZelSDK* facade = Instance();
   if (!facade) return;
   CheckIfConsentDefined();
   facade->StartCoroutine(facade->FailNextFrame(InterstitialFailEvent));
+}
+
+void ZelSDK::StartCachingInterstitial() {}
+
+bool ZelSDK::IsRewardedReady(const std::string&, bool) {
+  if (!Instance()) return false;
+  CheckIfConsentDefined();
+  return false;
 }
 
 void ZelSDK::ShowRewarded(const std::string&) {
@@ -366,14 +431,14 @@ void ZelSDK::ShowRewarded(const std::string&) {
   facade->StartCoroutine(facade->FailNextFrame(VideoFailEvent));
 }
 
-void ZelSDK::StartCachingInterstitial() {}
+::Engine::Routine ZelSDK::FailNextFrame(::Engine::Event<>& failed) {
+  co_await ::Engine::NextFrame();
+  failed();
+}
 
 bool ZelSDK::IsRewardedShowed() { return false; }
 
-void ZelSDK::ShowBanner() {
-  if (!Instance()) return;
-  CheckIfConsentDefined();
-}
+void ZelSDK::ShowBanner() {}
 
 void ZelSDK::HideBanner() {}
 
@@ -384,20 +449,31 @@ void ZelSDK::TrackNoRewardedVideo(const std::string& placement) {
 
 // ---- device and tools -----------------------------------------------------------------------
 
-std::string ZelSDK::GetDeviceRegion() { return {}; }
+std::string ZelSDK::GetDeviceRegion() {
+  ZelSDK* facade = Instance();
+  return facade && facade->deviceRegionMechanism ? facade->deviceRegionMechanism->GetDeviceLocalization() : std::string();
+}
 
-void ZelSDK::ShowWifiSettings() {}
+void ZelSDK::ShowWifiSettings() {
+  if (Instance()) AndroidShortcuts::ShowWifiSettings();
+}
 
-void ZelSDK::ShowFPSCounter() {}
+void ZelSDK::ShowFPSCounter() {
+  ZelSDK* facade = Instance();
+  if (!facade || facade->fpsCounter) return;
+  facade->fpsCounter = ::Engine::GameObject::Create("fpsCounter");
+  facade->fpsCounter->transform()->SetParent(facade->gameObject()->transform(), false);
+  facade->fpsCounter->AddComponent<FPSCounter>();
+}
 
-void ZelSDK::HideFPSCounter() {}
+void ZelSDK::HideFPSCounter() {
+  ZelSDK* facade = Instance();
+  if (!facade || !facade->fpsCounter) return;
+  ::Engine::Object::Destroy(facade->fpsCounter);
+  facade->fpsCounter = nullptr;
+}
 
 // ---- lifetime -------------------------------------------------------------------------------
-
-::Engine::Routine ZelSDK::FailNextFrame(::Engine::Event<>& failed) {
-  co_await ::Engine::NextFrame();
-  failed();
-}
 
 void ZelSDK::OnApplicationPause(bool paused) {
   if (isPaused && !paused) BackFromBackgroundEvent();

@@ -33,7 +33,13 @@ namespace Vantorq::HyperCasual {
 
 class AnalyticsTracker;
 class AppsFlyerProvider;
+class BannerMechanism;
+class DeviceRegionMechanism;
 class IAdsProvider;
+class InterstitialMechanism;
+class RewardedMechanism;
+class WhitelistMechanism;
+struct AdMechanismServices;
 
 class ZelSDK : public ::Engine::Component {
  public:
@@ -112,6 +118,8 @@ class ZelSDK : public ::Engine::Component {
   IAdsProvider* AdsProvider() const { return adsProvider; }
   AppsFlyerProvider* AppsFlyer() const { return appsFlyer; }
   AnalyticsTracker* Analytics() const { return analyticsTracker; }
+  InterstitialMechanism* Interstitials() const { return interstitialMechanism; }
+  RewardedMechanism* Rewarded() const { return rewardedMechanism; }
   bool IsFirstSession() const { return isFirstSession; }
   bool AdsInitialized() const { return adsInitialized; }
 
@@ -143,8 +151,10 @@ class ZelSDK : public ::Engine::Component {
   void OnTesterFetchSucceeded(const std::map<std::string, std::string>& values);
   void OnTesterFetchFailed();
   void WriteCrashReportKeys();
+  void CreateProviderObject();
+  // Event wiring: mechanism and provider events to the facade's events and the ad analytics.
+  void OnProviderBannerShow();
   ::Engine::Task<void> ShowIdfaPopupInReview();
-  // Raises `failed` one frame after a request that found no ad.
   ::Engine::Routine FailNextFrame(::Engine::Event<>& failed);
 
   // The packaged configuration; empty when it could not be read as a dictionary.
@@ -152,6 +162,10 @@ class ZelSDK : public ::Engine::Component {
   IAdsProvider* adsProvider = nullptr;
   AppsFlyerProvider* appsFlyer = nullptr;
   AnalyticsTracker* analyticsTracker = nullptr;
+  WhitelistMechanism* whitelistMechanism = nullptr;
+  DeviceRegionMechanism* deviceRegionMechanism = nullptr;
+  InterstitialMechanism* interstitialMechanism = nullptr;
+  RewardedMechanism* rewardedMechanism = nullptr;
   ::Engine::GameObject* fpsCounter = nullptr;
   bool isFirstSession = false;
   bool shouldWaitForAttPopup = false;
@@ -160,6 +174,7 @@ class ZelSDK : public ::Engine::Component {
   bool reviewPopupShowed = false;
   bool isPaused = false;
   bool consentSubscribed = false;
+  bool testerSubscribed = false;
 
   static ::Engine::Ref<ZelSDK> instance;
   static bool wasDestroyed;
