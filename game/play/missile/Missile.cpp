@@ -118,10 +118,10 @@ void Missile::Interact(BossCube* bossCube) {
 
   const Engine::Vector3 centre = transform()->position();
   std::vector<Engine::Ref<BossCube>> hits;
-  std::vector<Engine::Ref<BossCube>> jointed;
+  // The joints reached, in the order found; their cubes are loosened after the hit ones.
+  std::vector<const BossCubeJoint*> joints;
   for (Engine::Collider* found : Engine::Physics::OverlapSphere(centre, destructionRadius, cubeMask)) {
-    if (const BossCubeJoint* joint = found->GetComponent<BossCubeJoint>())
-      jointed.insert(jointed.end(), joint->JointedCubeList.begin(), joint->JointedCubeList.end());
+    if (const BossCubeJoint* joint = found->GetComponent<BossCubeJoint>()) joints.push_back(joint);
     if (BossCube* cube = found->GetComponent<BossCube>()) {
       cube->IsActivated = true;
       hits.emplace_back(cube);
@@ -143,8 +143,9 @@ void Missile::Interact(BossCube* bossCube) {
 
   for (const auto& cube : hits)
     if (BossCube* c = cube) c->Interact(centre, kBlastForce);
-  for (const auto& cube : jointed)
-    if (BossCube* c = cube; c && !c->IsActivated && !c->IsIntreacted) c->Interact(centre, kJointForce);
+  for (const BossCubeJoint* joint : joints)
+    for (const auto& cube : joint->JointedCubeList)
+      if (BossCube* c = cube; c && !c->IsActivated && !c->IsIntreacted) c->Interact(centre, kJointForce);
 
   if (Engine::ParticleSystem* effect = hitParticle) {
     effect->transform()->SetParent(nullptr);

@@ -285,25 +285,33 @@ void Rigidbody::Sleep() {
   }
 }
 
-void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
-  btRigidBody* b = Live(entry_);
-  if (!b || isKinematic_ || !detail::IsFinite(force)) return;
+namespace {
+
+void PushCentre(btRigidBody& b, const Vector3& force, ForceMode mode, float mass) {
   const btVector3 f = detail::ToBt(force);
   switch (mode) {
     case ForceMode::Force:
-      b->applyCentralForce(f);
+      b.applyCentralForce(f);
       break;
     case ForceMode::Acceleration:
-      b->applyCentralForce(f * mass_);
+      b.applyCentralForce(f * mass);
       break;
     case ForceMode::Impulse:
-      b->applyCentralImpulse(f);
+      b.applyCentralImpulse(f);
       break;
     case ForceMode::VelocityChange:
-      b->setLinearVelocity(b->getLinearVelocity() + f);
+      b.setLinearVelocity(b.getLinearVelocity() + f);
       break;
   }
-  b->activate(true);
+  b.activate(true);
+}
+
+}  // namespace
+
+void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
+  btRigidBody* b = Live(entry_);
+  if (!b || isKinematic_ || !detail::IsFinite(force)) return;
+  PushCentre(*b, force, mode, mass_);
 }
 
 void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
@@ -353,10 +361,16 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position
 
 void Rigidbody::AddExplosionForce(float force, const Vector3& centre, float radius, float upwardsModifier,
                                   ForceMode mode) {
-  btRigidBody* b = Live(entry_);
-  if (!b || isKinematic_ || !std::isfinite(force) || !std::isfinite(radius) || !std::isfinite(upwardsModifier) ||
+  if (!entry_ || isKinematic_ || !std::isfinite(force) || !std::isfinite(radius) || !std::isfinite(upwardsModifier) ||
       !detail::IsFinite(centre))
     return;
+  entry_->system->QueueExplosion({entry_, force, centre, radius, upwardsModifier, mode});
+}
+
+void Rigidbody::ApplyExplosionForce(float force, const Vector3& centre, float radius, float upwardsModifier,
+                                    ForceMode mode) {
+  btRigidBody* b = entry_ ? entry_->body.get() : nullptr;
+  if (!b || isKinematic_) return;
   detail::PhysicsImpl& sys = *entry_->system;
   const Vector3 com = detail::FromBt(b->getWorldTransform().getOrigin());
   float distance = glm::distance(com, centre);
@@ -375,7 +389,8 @@ void Rigidbody::AddExplosionForce(float force, const Vector3& centre, float radi
   Vector3 direction = com - (centre - Vector3(0.0f, upwardsModifier, 0.0f));
   const float len = glm::length(direction);
   direction = len > 1e-6f ? direction / len : Vec3::up;
-  AddForce(direction * (force * scale), mode);
+  const Vector3 push = direction * (force * scale);
+  if (detail::IsFinite(push)) PushCentre(*b, push, mode, mass_);
 }
 
 // ---- CharacterController ----

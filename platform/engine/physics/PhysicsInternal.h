@@ -71,6 +71,7 @@ struct BodyEntry {
   std::unique_ptr<btRigidBody> body;
   std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes still referenced by the compound
   Vector3 preStepVelocity{0.0f};
+  std::uint32_t queuedExplosions = 0;  // in PhysicsImpl::explosions, not applied yet
   std::uint64_t hooksEpoch = 0;
   std::uint32_t hooks = 0;  // contact hooks of its object and of its solid colliders' objects
 };
@@ -113,6 +114,9 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     btCollisionWorld::updateAabbs();
   }
+  // Predictive contacts are made only for bodies with a continuous-collision threshold; without
+  // any, the per-body motion prediction of the base would be thrown away.
+  void createPredictiveContacts(btScalar timeStep) override;
 };
 
 // Broadphase filter: the usual group/mask test, then trigger pairs only when someone listens.
@@ -129,6 +133,19 @@ struct QuietTouch {
   std::pair<std::uint64_t, std::uint64_t> key;  // serials, smaller first
   Collider* a = nullptr;                        // the collider with the smaller serial
   Collider* b = nullptr;
+};
+
+// An explosion impulse asked for before its body's next flush; applied, in the order asked, at
+// the end of that flush.
+struct QueuedExplosion {
+  BodyEntry* body = nullptr;
+  float force = 0.0f;
+  Vector3 centre{0.0f};
+  float radius = 0.0f;
+  float upwardsModifier = 0.0f;
+  ForceMode mode = ForceMode::Force;
+  std::size_t colliderMark = 0;  // dirty colliders and bodies marked before it was asked for
+  std::size_t bodyMark = 0;
 };
 
 struct PairRecord {
@@ -166,6 +183,9 @@ struct PhysicsImpl {
   void MarkDirty(BodyEntry& b);
   void MarkSubtreeDirty(Transform& root);
   void ApplyBodySettings(BodyEntry& b);
+  // Explosion impulses wait for the next flush, so that a blast knocking thousands of cubes
+  // loose builds all their bodies in one pass instead of one flush per cube.
+  void QueueExplosion(QueuedExplosion e);
 
   // Returns the seconds spent inside the simulation library's step.
   double Step(float dt);
@@ -202,6 +222,8 @@ struct PhysicsImpl {
   // Takes a Bullet object out of use now; RemoveRetired takes it out of the world.
   void Retire(RetiredObject r);
   void RemoveRetired();
+  // Takes up to `count` retired quiet triggers out of the query world, oldest first.
+  void RemoveQuietRetired(std::size_t count);
 
   PairFilter pairFilter{*this};
   std::unique_ptr<btDefaultCollisionConfiguration> config;
@@ -220,6 +242,13 @@ struct PhysicsImpl {
   std::vector<QuietTouch> quietTouches;  // for the running step, sorted by key
   std::vector<GameObject*> hookGains;  // reused by WakeListeningQuietTriggers
   std::vector<RetiredObject> retiring;
+  std::vector<QueuedExplosion> explosions;
+  // Quiet triggers taken out of use, oldest first; those before quietRetired are already gone
+  // from the query world.
+  std::vector<RetiredObject> quietRetiring;
+  std::size_t quietRetired = 0;
+  static constexpr std::size_t kQuietRemovalsPerStep = 2048;
+  static constexpr std::size_t kMaxQuietRetiring = 1 << 16;  // without steps (edits only)
   // Grows at a flush after components with contact hooks came or went: cached contact hooks
   // older than this are taken again (components are never added during a flush or a step).
   std::uint64_t hooksEpoch = 1;
@@ -237,6 +266,8 @@ struct PhysicsImpl {
   std::vector<std::uint32_t> freeBodySlots;
   std::vector<std::uint32_t> dirtyColliders;  // slots; the entry's flag says if still dirty
   std::vector<std::uint32_t> dirtyBodies;
+  std::vector<std::uint32_t> resolvingColliders;  // the pass ResolveDirty is working through
+  std::vector<std::uint32_t> resolvingBodies;
   StaticGrid grid;
   std::vector<Transform*> changedTransforms;  // reused by SyncTransforms
   std::vector<std::pair<std::uint64_t, std::uint64_t>> touching;  // sorted pairs by serial, from the last step
@@ -264,6 +295,8 @@ struct PhysicsImpl {
   void FindQuietTouches();
   BodyEntry* FindOwner(const Collider& c) const;
   void DropRefusedPairs();
+  // Resolves the dirty colliders and bodies, in the order they were marked.
+  void ResolveDirty();
 };
 
 }  // namespace Engine::detail

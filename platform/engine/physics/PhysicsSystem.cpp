@@ -95,6 +95,16 @@ void DynamicsWorld::RemoveSorted(const std::vector<btCollisionObject*>& objects)
   for (btCollisionObject* obj : objects) btCollisionWorld::removeCollisionObject(obj);
 }
 
+void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0.0f) {
+      btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+      return;
+    }
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) m_nonStaticRigidBodies[i]->setHitFraction(1.0f);
+}
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
   if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
       !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
@@ -144,6 +154,7 @@ PhysicsImpl::~PhysicsImpl() {
         Retire({std::move(c->object), nullptr, nullptr, {}});
     }
   RemoveRetired();
+  RemoveQuietRetired(quietRetiring.size());
   for (auto& c : colliders)
     if (c) c->collider->entry_ = nullptr;
   for (auto& b : bodies)
@@ -220,6 +231,7 @@ void PhysicsImpl::AddBody(Rigidbody& rb) {
 void PhysicsImpl::RemoveBody(Rigidbody& rb) {
   BodyEntry* b = rb.entry_;
   if (!b) return;
+  if (b->queuedExplosions > 0) Flush();  // its impulses land before its velocity is kept
   if (b->body) {
     rb.pendingVelocity_ = FromBt(b->body->getLinearVelocity());
     rb.pendingAngularVelocity_ = FromBt(b->body->getAngularVelocity());
@@ -264,14 +276,56 @@ void PhysicsImpl::Flush() {
     seenLayerChanges = layerChanges;
     RefreshLayers();
   }
-  for (int pass = 0; pass < 8 && (!dirtyColliders.empty() || !dirtyBodies.empty()); ++pass) {
-    const std::vector<std::uint32_t> cs = std::exchange(dirtyColliders, {});
-    for (std::uint32_t s : cs)
-      if (ColliderEntry* e = colliders[s].get(); e && e->dirty) Resolve(*e);
-    const std::vector<std::uint32_t> bs = std::exchange(dirtyBodies, {});
-    for (std::uint32_t s : bs)
-      if (BodyEntry* b = bodies[s].get(); b && b->dirty) Rebuild(*b);
+  if (explosions.empty()) {
+    ResolveDirty();
+    return;
   }
+  // Each explosion stands for a flush of its own just before it (its body must exist): those
+  // flushes are replayed in order, each over the changes made before its explosion was asked
+  // for, so that the world sees the same sequence of additions and removals as it would have.
+  std::vector<QueuedExplosion> batch = std::exchange(explosions, {});
+  std::vector<std::uint32_t> cs = std::exchange(dirtyColliders, {});
+  std::vector<std::uint32_t> bs = std::exchange(dirtyBodies, {});
+  std::size_t c0 = 0, b0 = 0;
+  auto resolveUpTo = [&](std::size_t c1, std::size_t b1) {
+    dirtyColliders.insert(dirtyColliders.end(), cs.begin() + static_cast<std::ptrdiff_t>(c0),
+                          cs.begin() + static_cast<std::ptrdiff_t>(c1));
+    dirtyBodies.insert(dirtyBodies.end(), bs.begin() + static_cast<std::ptrdiff_t>(b0),
+                       bs.begin() + static_cast<std::ptrdiff_t>(b1));
+    c0 = c1;
+    b0 = b1;
+    ResolveDirty();
+  };
+  for (const QueuedExplosion& e : batch) {
+    if (e.colliderMark > c0 || e.bodyMark > b0) resolveUpTo(std::max(c0, e.colliderMark), std::max(b0, e.bodyMark));
+    BodyEntry& b = *e.body;  // RemoveBody flushes first, so every queued body is still here
+    --b.queuedExplosions;
+    if (b.body) b.rigidbody->ApplyExplosionForce(e.force, e.centre, e.radius, e.upwardsModifier, e.mode);
+  }
+  resolveUpTo(cs.size(), bs.size());
+}
+
+void PhysicsImpl::ResolveDirty() {
+  for (int pass = 0; pass < 8 && (!dirtyColliders.empty() || !dirtyBodies.empty()); ++pass) {
+    // Resolving may mark more entries dirty: those go to the next pass.
+    resolvingColliders.swap(dirtyColliders);
+    dirtyColliders.clear();
+    for (std::uint32_t s : resolvingColliders)
+      if (ColliderEntry* e = colliders[s].get(); e && e->dirty) Resolve(*e);
+    resolvingColliders.clear();
+    resolvingBodies.swap(dirtyBodies);
+    dirtyBodies.clear();
+    for (std::uint32_t s : resolvingBodies)
+      if (BodyEntry* b = bodies[s].get(); b && b->dirty) Rebuild(*b);
+    resolvingBodies.clear();
+  }
+}
+
+void PhysicsImpl::QueueExplosion(QueuedExplosion e) {
+  ++e.body->queuedExplosions;
+  e.colliderMark = dirtyColliders.size();
+  e.bodyMark = dirtyBodies.size();
+  explosions.push_back(e);
 }
 
 void PhysicsImpl::Resolve(ColliderEntry& e) {
@@ -355,14 +409,34 @@ void PhysicsImpl::AddOwnObject(ColliderEntry& e, bool staticObject) {
 void PhysicsImpl::RemoveOwnObject(ColliderEntry& e) {
   if (!e.object) return;
   if (e.quiet) {
-    // Nothing pairs in the query world, so there is no pair cleanup to batch.
-    quietWorld->removeCollisionObject(e.object.get());
-    e.object.reset();
-    e.shape.reset();
+    // Taken out of the query world a few thousand per step (see RemoveQuietRetired): a blast
+    // turning thousands of standing cubes loose does not pay for all the tree removals at once.
+    btCollisionObject& obj = *e.object;
+    obj.setUserIndex(0);
+    obj.setUserPointer(nullptr);
+    if (btBroadphaseProxy* proxy = obj.getBroadphaseHandle()) {
+      proxy->m_collisionFilterGroup = 0;  // rays and sweeps pass it by
+      proxy->m_collisionFilterMask = 0;
+    }
+    quietRetiring.push_back({std::move(e.object), std::move(e.shape), nullptr, {}});
     e.quiet = false;
+    if (quietRetiring.size() >= kMaxQuietRetiring) RemoveQuietRetired(quietRetiring.size());
     return;
   }
   Retire({std::move(e.object), std::move(e.shape), nullptr, {}});
+}
+
+void PhysicsImpl::RemoveQuietRetired(std::size_t count) {
+  count = std::min(count, quietRetiring.size() - quietRetired);
+  for (std::size_t i = quietRetired; i < quietRetired + count; ++i) {
+    quietWorld->removeCollisionObject(quietRetiring[i].object.get());
+    quietRetiring[i] = {};
+  }
+  quietRetired += count;
+  if (quietRetired == quietRetiring.size()) {
+    quietRetiring.clear();
+    quietRetired = 0;
+  }
 }
 
 void PhysicsImpl::Retire(RetiredObject r) {
@@ -747,6 +821,7 @@ double PhysicsImpl::Step(float dt) {
   WakeListeningQuietTriggers();
   SyncTransforms();
   RemoveRetired();
+  RemoveQuietRetired(kQuietRemovalsPerStep);
   if (refilterPairs) DropRefusedPairs();
   if (resortBroadphase) {
     resortBroadphase = false;

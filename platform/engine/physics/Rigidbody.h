@@ -78,6 +78,8 @@ class Rigidbody final : public Component {
 
  private:
   friend struct detail::PhysicsImpl;
+  // AddExplosionForce on the built body (queued explosions are applied through this).
+  void ApplyExplosionForce(float force, const Vector3& centre, float radius, float upwardsModifier, ForceMode mode);
   detail::BodyEntry* entry_ = nullptr;  // owned by the subsystem while enabled
   float mass_ = 1.0f;
   float drag_ = 0.0f;

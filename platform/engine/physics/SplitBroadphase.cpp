@@ -1,43 +1,12 @@
-// The broad phase with a tree of its own for bodies that pair with nothing of their kind.
+// The broad phase with a list of its own for bodies that pair with nothing of their kind.
 #include "engine/physics/SplitBroadphase.h"
+
+#include <LinearMath/btAabbUtil2.h>
 
 #include <utility>
 #include <vector>
 
 namespace Engine::detail {
-
-namespace {
-
-// Adds each overlapping pair of leaves found by a tree-against-tree walk, as Bullet's own
-// passes do (a from the first tree, b from the second).
-struct PairAdder final : btDbvt::ICollide {
-  using btDbvt::ICollide::Process;
-  explicit PairAdder(btDbvtBroadphase& bp) : broadphase(bp) {}
-  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
-    auto* pa = static_cast<btDbvtProxy*>(a->data);
-    auto* pb = static_cast<btDbvtProxy*>(b->data);
-    if (pa == pb) return;
-    broadphase.m_paircache->addOverlappingPair(pa, pb);
-    ++broadphase.m_newpairs;
-  }
-  btDbvtBroadphase& broadphase;
-};
-
-struct RayLeaves final : btDbvt::ICollide {
-  using btDbvt::ICollide::Process;
-  explicit RayLeaves(btBroadphaseRayCallback& cb) : callback(cb) {}
-  void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
-  btBroadphaseRayCallback& callback;
-};
-
-struct BoxLeaves final : btDbvt::ICollide {
-  using btDbvt::ICollide::Process;
-  explicit BoxLeaves(btBroadphaseAabbCallback& cb) : callback(cb) {}
-  void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
-  btBroadphaseAabbCallback& callback;
-};
-
-}  // namespace
 
 SplitBroadphase::SplitBroadphase(btOverlappingPairCache* pairs, Predicate separate)
     : btDbvtBroadphase(pairs), isSeparate_(std::move(separate)) {}
@@ -50,24 +19,42 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const 
   if (!userPtr || !isSeparate_(*static_cast<const btCollisionObject*>(userPtr)))
     return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                          collisionFilterMask, dispatcher);
-  auto proxy = std::make_unique<btDbvtProxy>(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
-  proxy->stage = -1;
+  std::unique_ptr<SeparateProxy> proxy;
+  if (spare_.empty()) {
+    proxy = std::make_unique<SeparateProxy>(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+  } else {
+    proxy = std::move(spare_.back());
+    spare_.pop_back();
+    static_cast<btDbvtProxy&>(*proxy) = btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+  }
+  proxy->stage = kSeparateStage;
   proxy->m_uniqueId = ++m_gid;  // the same numbering as Bullet's own proxies
-  proxy->leaf = tree_.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy.get());
+  proxy->node.volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  proxy->node.parent = nullptr;
+  proxy->node.childs[1] = nullptr;  // a leaf
+  proxy->node.data = proxy.get();
+  proxy->leaf = &proxy->node;
+  proxy->index = separate_.size();
   btDbvtProxy* handle = proxy.get();
-  separate_.emplace(handle, std::move(proxy));
+  separate_.push_back(std::move(proxy));
   return handle;
 }
 
-void SplitBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  const auto it = separate_.find(proxy);
-  if (it == separate_.end()) {
-    btDbvtBroadphase::destroyProxy(proxy, dispatcher);
+void SplitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* dispatcher) {
+  if (!IsSeparate(absProxy)) {
+    btDbvtBroadphase::destroyProxy(absProxy, dispatcher);
     return;
   }
-  tree_.remove(it->second->leaf);
-  m_paircache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
-  separate_.erase(it);
+  m_paircache->removeOverlappingPairsContainingProxy(absProxy, dispatcher);
+  const std::size_t index = static_cast<SeparateProxy*>(absProxy)->index;
+  std::unique_ptr<SeparateProxy> gone = std::move(separate_[index]);
+  if (index + 1 != separate_.size()) {
+    separate_[index] = std::move(separate_.back());
+    separate_[index]->index = index;
+  }
+  separate_.pop_back();
+  gone->m_clientObject = nullptr;
+  spare_.push_back(std::move(gone));
   m_needcleanup = true;
 }
 
@@ -77,59 +64,80 @@ void SplitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabb
     btDbvtBroadphase::setAabb(absProxy, aabbMin, aabbMax, dispatcher);
     return;
   }
-  auto* proxy = static_cast<btDbvtProxy*>(absProxy);
-  btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-  bool moved = true;
-  if (Intersect(proxy->leaf->volume, box)) {
-    // A small move: the leaf keeps a margin ahead of the motion, as in Bullet's dynamic tree.
-    const btVector3 delta = aabbMin - proxy->m_aabbMin;
-    btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
-    for (int axis = 0; axis < 3; ++axis)
-      if (delta[axis] < 0) velocity[axis] = -velocity[axis];
-    moved = tree_.update(proxy->leaf, box, velocity, gDbvtMargin);
-  } else {
-    tree_.update(proxy->leaf, box);
-  }
+  auto* proxy = static_cast<SeparateProxy*>(absProxy);
+  proxy->node.volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
   proxy->m_aabbMin = aabbMin;
   proxy->m_aabbMax = aabbMax;
-  if (moved) m_needcleanup = true;
+  m_needcleanup = true;  // pairs it has left are dropped by Bullet's clean-up pass
+}
+
+template <class Visit>
+void SplitBroadphase::VisitTree(const btDbvtNode* root, const btDbvtVolume& box, Visit&& visit) {
+  if (!root) return;
+  stack_.clear();
+  stack_.push_back(root);
+  while (!stack_.empty()) {
+    const btDbvtNode* n = stack_.back();
+    stack_.pop_back();
+    if (!Intersect(n->volume, box)) continue;
+    if (n->isinternal()) {
+      stack_.push_back(n->childs[0]);
+      stack_.push_back(n->childs[1]);
+    } else {
+      visit(static_cast<btDbvtProxy*>(n->data));
+    }
+  }
 }
 
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-  if (!tree_.m_root) return;
-  tree_.optimizeIncremental(1 + (tree_.m_leaves * m_dupdates) / 100);
-  PairAdder adder(*this);
-  if (m_sets[DYNAMIC_SET].m_root) tree_.collideTTpersistentStack(tree_.m_root, m_sets[DYNAMIC_SET].m_root, adder);
-  if (m_sets[FIXED_SET].m_root) tree_.collideTTpersistentStack(tree_.m_root, m_sets[FIXED_SET].m_root, adder);
+  const btDbvtNode* dynamicRoot = m_sets[DYNAMIC_SET].m_root;
+  const btDbvtNode* fixedRoot = m_sets[FIXED_SET].m_root;
+  if (separate_.empty() || (!dynamicRoot && !fixedRoot)) return;
+  for (const auto& proxy : separate_) {
+    const btDbvtVolume& box = proxy->node.volume;
+    auto add = [&](btDbvtProxy* other) {
+      m_paircache->addOverlappingPair(proxy.get(), other);
+      ++m_newpairs;
+    };
+    VisitTree(dynamicRoot, box, add);
+    VisitTree(fixedRoot, box, add);
+  }
 }
 
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
   btDbvtBroadphase::rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
-  if (!tree_.m_root) return;
-  RayLeaves leaves(callback);
-  tree_.rayTestInternal(tree_.m_root, rayFrom, rayTo, callback.m_rayDirectionInverse, callback.m_signs,
-                        callback.m_lambda_max, aabbMin, aabbMax, rayStack_, leaves);
+  for (std::size_t i = 0; i < separate_.size(); ++i) {
+    SeparateProxy& proxy = *separate_[i];
+    // The box grown by the swept shape's own box, as the trees test their nodes.
+    const btVector3 bounds[2] = {proxy.node.volume.Mins() - aabbMax, proxy.node.volume.Maxs() - aabbMin};
+    btScalar tmin = 1.0f;
+    if (btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0.0f, callback.m_lambda_max))
+      callback.process(&proxy);
+  }
 }
 
 void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
   btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
-  if (!tree_.m_root) return;
-  BoxLeaves leaves(callback);
-  tree_.collideTV(tree_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), leaves);
+  const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+  for (std::size_t i = 0; i < separate_.size(); ++i)
+    if (Intersect(separate_[i]->node.volume, box)) callback.process(separate_[i].get());
 }
 
 void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
   btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
-  if (!tree_.m_root) return;
-  const btDbvtVolume& own = tree_.m_root->volume;
-  if (m_sets[DYNAMIC_SET].m_root || m_sets[FIXED_SET].m_root) {
-    aabbMin.setMin(own.Mins());
-    aabbMax.setMax(own.Maxs());
-  } else {
-    aabbMin = own.Mins();
-    aabbMax = own.Maxs();
+  if (separate_.empty()) return;
+  const bool trees = m_sets[DYNAMIC_SET].m_root || m_sets[FIXED_SET].m_root;
+  for (std::size_t i = 0; i < separate_.size(); ++i) {
+    const btDbvtVolume& own = separate_[i]->node.volume;
+    if (i == 0 && !trees) {
+      aabbMin = own.Mins();
+      aabbMax = own.Maxs();
+    } else {
+      aabbMin.setMin(own.Mins());
+      aabbMax.setMax(own.Maxs());
+    }
   }
 }
 

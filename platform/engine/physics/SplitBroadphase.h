@@ -1,4 +1,4 @@
-// SplitBroadphase: Bullet's two-tree broad phase plus a third tree for moving bodies that can pair
+// SplitBroadphase: Bullet's two-tree broad phase plus a flat list for moving bodies that can pair
 // with nothing of their own kind (loose debris on a layer that ignores itself), so that pair
 // finding never walks those bodies against one another. Physics sources only (sees Bullet).
 #pragma once
@@ -7,14 +7,15 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace Engine::detail {
 
 // Owned by PhysicsImpl and handed to its dynamics world. Pairs of a separate body with anything
-// outside its tree are found after Bullet's own passes, each step; rays and box tests see all
-// three trees. Whether an object is separate is asked once, when its proxy is made: after the
-// answer may have changed (layers, the collision matrix), call Resort.
+// in the two trees are found after Bullet's own passes, each step, by one small tree query per
+// separate body: moving thousands of them costs a box store each, not a tree update. Rays and
+// box tests see the trees and the list. Whether an object is separate is asked once, when its
+// proxy is made: after the answer may have changed (layers, the collision matrix), call Resort.
 class SplitBroadphase final : public btDbvtBroadphase {
  public:
   using Predicate = std::function<bool(const btCollisionObject&)>;
@@ -34,16 +35,30 @@ class SplitBroadphase final : public btDbvtBroadphase {
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
   void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
 
-  bool IsSeparate(const btBroadphaseProxy* proxy) const { return separate_.contains(proxy); }
+  bool IsSeparate(const btBroadphaseProxy* proxy) const {
+    return static_cast<const btDbvtProxy*>(proxy)->stage == kSeparateStage;
+  }
   int separateCount() const { return static_cast<int>(separate_.size()); }
   // Moves the objects of `world` whose answer changed into the right tree (new proxies).
   void Resort(btCollisionWorld& world);
 
  private:
+  // A separate body's proxy with the leaf node Bullet's pair clean-up reads its box from; the
+  // node is in no tree.
+  struct SeparateProxy final : btDbvtProxy {
+    using btDbvtProxy::btDbvtProxy;
+    btDbvtNode node{};
+    std::size_t index = 0;  // in separate_
+  };
+  static constexpr int kSeparateStage = -1;
+
+  template <class Visit>
+  void VisitTree(const btDbvtNode* root, const btDbvtVolume& box, Visit&& visit);
+
   Predicate isSeparate_;
-  btDbvt tree_;
-  std::unordered_map<const btBroadphaseProxy*, std::unique_ptr<btDbvtProxy>> separate_;
-  btAlignedObjectArray<const btDbvtNode*> rayStack_;
+  std::vector<std::unique_ptr<SeparateProxy>> separate_;
+  std::vector<std::unique_ptr<SeparateProxy>> spare_;  // destroyed proxies kept for reuse
+  std::vector<const btDbvtNode*> stack_;
 };
 
 }  // namespace Engine::detail

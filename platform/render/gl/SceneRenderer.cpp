@@ -267,6 +267,7 @@ void SceneRenderer::CollectInstances() {
     mesh.instanceData.clear();
     mesh.bounds.clear();
     mesh.instanceCount = 0;
+    mesh.mirrored = false;
   }
   const auto* registry = runtime_.FindSubsystem<RendererRegistry>();
   if (!registry) return;
@@ -280,6 +281,7 @@ void SceneRenderer::CollectInstances() {
     // The longest axis of the model matrix scales the mesh's bounding sphere.
     const float scale = std::max({glm::length(Vector3(model[0])), glm::length(Vector3(model[1])), glm::length(Vector3(model[2]))});
     mesh.bounds.emplace_back(Vector3(model[3]), mesh.boundRadius * scale);
+    mesh.mirrored = mesh.mirrored || glm::determinant(glm::mat3(model)) < 0.0f;
     ++mesh.instanceCount;
   }
   for (auto& [type, mesh] : meshes_) stats_.meshInstances += mesh.instanceCount;
@@ -316,24 +318,44 @@ void SceneRenderer::DrawMeshes(const Matrix4x4& viewProjection) {
   glUniform3f(lightColor_, light.color.r, light.color.g, light.color.b);
   glUniform3f(ambient_, light.ambient.r, light.ambient.g, light.ambient.b);
   // Instances wholly outside this camera's view are left out of its draw: a software
-  // rasteriser would otherwise transform and clip every one of them.
+  // rasteriser would otherwise transform and clip every one of them. The rest go nearest first,
+  // so that the depth test rejects hidden fragments before they are shaded.
   const std::array<Vector4, 6> planes = FrustumPlanes(viewProjection);
+  const Vector4 depthRow(viewProjection[0][3], viewProjection[1][3], viewProjection[2][3], viewProjection[3][3]);
   for (auto& [type, mesh] : meshes_) {
     if (mesh.instanceCount == 0) continue;
     mesh.visibleData.clear();
+    mesh.order.clear();
     for (std::size_t i = 0; i < mesh.bounds.size(); ++i) {
       if (OutsideFrustum(planes, mesh.bounds[i])) continue;
+      const Vector4& b = mesh.bounds[i];
+      mesh.order.emplace_back(glm::dot(depthRow, Vector4(b.x, b.y, b.z, 1.0f)), static_cast<std::uint32_t>(i));
+    }
+    std::stable_sort(mesh.order.begin(), mesh.order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    mesh.visibleData.reserve(mesh.order.size() * kInstanceFloats);
+    for (const auto& [depth, i] : mesh.order) {
       const auto first = mesh.instanceData.begin() + static_cast<std::ptrdiff_t>(i * kInstanceFloats);
       mesh.visibleData.insert(mesh.visibleData.end(), first, first + kInstanceFloats);
     }
     if (mesh.visibleData.empty()) continue;
     const auto visible = static_cast<GLsizei>(mesh.visibleData.size() / kInstanceFloats);
+    // A cube is closed and its faces turn the same way: the faces turned away are always hidden
+    // behind the others, so they are not rasterised (unless a mirroring matrix turns some over).
+    if (type == PrimitiveType::Cube && !mesh.mirrored) {
+      glEnable(GL_CULL_FACE);
+      glFrontFace(GL_CCW);
+      glCullFace(GL_BACK);
+    } else {
+      glDisable(GL_CULL_FACE);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, mesh.instances.get());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.visibleData.size() * sizeof(float)), mesh.visibleData.data(), GL_STREAM_DRAW);
     glBindVertexArray(mesh.vao.get());
     glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, visible);
     ++stats_.drawCalls;
   }
+  glDisable(GL_CULL_FACE);
   glBindVertexArray(0);
 }
 

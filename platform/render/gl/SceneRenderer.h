@@ -4,9 +4,11 @@
 // Internal to platform/render; needs a current GL 3.3 core context.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/rendering/MeshRenderer.h"
@@ -55,8 +57,10 @@ class SceneRenderer {
     std::vector<float> instanceData;  // this frame's model matrices and colours
     GLsizei instanceCount = 0;
     float boundRadius = 0.0f;         // of a sphere about the mesh's origin holding every vertex
+    bool mirrored = false;            // some instance this frame has a mirroring model matrix
     std::vector<Vector4> bounds;      // this frame's world bounding spheres (centre, radius)
-    std::vector<float> visibleData;   // the instances one camera can see
+    std::vector<float> visibleData;   // the instances one camera can see, nearest first
+    std::vector<std::pair<float, std::uint32_t>> order;  // (view depth, instance) for sorting
   };
   struct SpriteVertex {
     Vector3 position;

@@ -74,6 +74,47 @@ TEST_F(PhysicsSelfIgnoringLayer, APileFallsThroughItselfOntoTheGround) {
   for (Rigidbody* b : pile) EXPECT_NEAR(b->transform()->position().y, 0.5f, 0.05f);
 }
 
+// Listens for trigger entries, as the game's missile does.
+class EntryLog final : public Component {
+ public:
+  explicit EntryLog(std::vector<std::string>& log) : log_(log) {}
+  void OnTriggerEnter(Collider& other) override { log_.push_back(other.gameObject()->name()); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST_F(PhysicsSelfIgnoringLayer, AProbeMeetsEachBodyKeptApartThatItPasses) {
+  Physics::IgnoreLayerCollision(kDebris, kDebris);
+  std::vector<Rigidbody*> row;
+  for (int i = 0; i < 30; ++i) {
+    Rigidbody* b = FallingBox("Debris" + std::to_string(i), {2.0f * static_cast<float>(i), 0.0f, 0.0f});
+    b->gameObject()->SetLayer(kDebris);
+    b->SetUseGravity(false);
+    row.push_back(b);
+  }
+  Steps(1);
+  // Bodies leaving the world in between: the rest must still be met.
+  std::vector<std::string> expected;
+  for (int i = 0; i < 30; ++i)
+    if (i % 3 == 1)
+      row[static_cast<std::size_t>(i)]->gameObject()->SetActive(false);
+    else
+      expected.push_back("Debris" + std::to_string(i));
+  std::vector<std::string> log;
+  GameObject* probe = GameObject::Create("Probe");
+  probe->transform()->SetPosition({-2.0f, 0.0f, 0.0f});
+  Rigidbody* body = probe->AddComponent<Rigidbody>();
+  body->SetIsKinematic(true);
+  probe->AddComponent<SphereCollider>()->SetIsTrigger(true);
+  probe->AddComponent<EntryLog>(log);
+  for (int step = 0; step < 125; ++step) {
+    probe->transform()->SetPosition({-2.0f + 0.5f * static_cast<float>(step), 0.0f, 0.0f});
+    Steps(1);
+  }
+  EXPECT_EQ(log, expected);
+}
+
 TEST_F(PhysicsSelfIgnoringLayer, RaysFindBodiesKeptApart) {
   Physics::IgnoreLayerCollision(kDebris, kDebris);
   Ground();
