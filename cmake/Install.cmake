@@ -17,7 +17,7 @@ set(ZELSDK_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/ZelSDK")
 
 # The libraries a consumer may use directly; what they link is added below.
 set(zelsdk_roots
-  kit_core kit_metadata kit_remoteconfig kit_sdkservices kit_privacy kit_ads kit_facade
+  kit_core kit_metadata kit_remoteconfig kit_sdkservices kit_privacy kit_ads kit_crosspromo kit_assets kit_facade
   platform_engine platform_device platform_sdks platform_net platform_android platform_render platform_audio platform_media)
 
 # How the package config finds each outside library the installed ones link. A pkg-config

@@ -5,6 +5,10 @@
 #include "kit/core/services/Core.h"
 #include "kit/core/services/KitCoreRegistration.h"
 #include "kit/core/utility/ThreadUtility.h"
+#include "kit/assets/KitAssetsRegistration.h"
+#include "kit/crosspromo/CrossPromoService.h"
+#include "kit/crosspromo/KitCrossPromoRegistration.h"
+#include "kit/crosspromo/square/EmbeddedSquareAds.h"
 #include "kit/metadata/KitMetadataRegistration.h"
 #include "kit/metadata/SystemLocaleProvider.h"
 #include "kit/privacy/KitPrivacyRegistration.h"
@@ -13,6 +17,15 @@
 #include "kit/sdkservices/KitSdkServicesRegistration.h"
 
 namespace Vantorq::HyperCasual {
+
+namespace {
+
+// The cross-promotion service hands out embedded squares once the core has started it.
+void EnableEmbeddedSquares() {
+  if (auto* crossPromo = Core::GetService<Tamrel::CrossPromo::CrossPromoService>()) Tamrel::CrossPromo::EnableEmbeddedSquares(*crossPromo);
+}
+
+}  // namespace
 
 void KitStartup::Install() {
   static bool installed = false;
@@ -26,9 +39,12 @@ void KitStartup::Install() {
   Tamrel::RegisterKitMetadataClasses();
   Tamrel::RegisterKitRemoteConfigClasses();
   Tamrel::RegisterKitSdkServicesClasses();
+  Tamrel::RegisterKitAssetsClasses();
+  Tamrel::RegisterKitCrossPromoClasses();
   Tamrel::Engine::Application::InstallStartupHook();
   Tamrel::Metadata::SystemLocaleProvider::InstallStartupHook();
   Core::InstallStartupHook();
+  Core::InitializationSucceeded += ::Engine::Delegate<>(&EnableEmbeddedSquares);
 }
 
 void KitStartup::Shutdown() {

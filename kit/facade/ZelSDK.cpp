@@ -15,6 +15,10 @@
 #include "engine/store/PrefsStore.h"
 #include "kit/ads/AnalyticsTracker.h"
 #include "kit/ads/AppsFlyerProvider.h"
+#include "kit/ads/mechanisms/AdMechanismServices.h"
+#include "kit/ads/mechanisms/BannerMechanism.h"
+#include "kit/ads/mechanisms/InterstitialMechanism.h"
+#include "kit/ads/mechanisms/RewardedMechanism.h"
 #include "kit/ads/provider/IronSourceProvider.h"
 #include "kit/core/config/ConfigTools.h"
 #include "kit/core/logger/Log.h"
@@ -92,6 +96,14 @@ void ZelSDK::StartZelSDK() {
   ZelSDK& self = *instance;
   self.LoadConfiguration();
 
+  self.interstitialMechanism = InterstitialMechanism::Create(go->transform(), self.MechanismServices());
+  self.interstitialMechanism->Initialize();
+  self.rewardedMechanism = RewardedMechanism::Create(go->transform(), self.MechanismServices());
+  self.rewardedMechanism->Initialize();
+  // Wired at once rather than at ad initialization, so that a request made before the ads have
+  // started still ends in its fail event instead of never ending.
+  self.SetMechanismEvents();
+
   if (::Engine::PlayerPrefs::GetInt(FirstSessionKey, 1) == 1) {
     self.isFirstSession = true;
     ::Engine::PlayerPrefs::SetInt(FirstSessionKey, 0);
@@ -115,6 +127,16 @@ void ZelSDK::StartZelSDK() {
 }
 
 void ZelSDK::LoadConfiguration() { configuration = LocalConfiguration::Load(); }
+
+AdMechanismServices ZelSDK::MechanismServices() const {
+  AdMechanismServices services = AdMechanismServices::FromCore();
+  services.getParameter = [](const std::string& key) { return GetParameter(key); };
+  services.adsInitializationComplete = [] { return initializationComplete; };
+  services.showBanner = [] { ShowBanner(); };
+  services.hideBanner = [] { HideBanner(); };
+  services.fullscreenAdEnded = {&InterstitialCloseEvent, &InterstitialFailEvent, &VideoCancelEvent, &VideoFailEvent, &VideoSuccessEvent};
+  return services;
+}
 
 void ZelSDK::OnCoreInitialization() {
   Tamrel::Log::Info("ZelSDK :: OnCoreInitialization");
@@ -260,6 +282,9 @@ void ZelSDK::InitAds() {
   CreateProviderObject();
   adsProvider->SetConsent(consent->GetConsentStatus(ConsentType::PrivacyPolicy) == ConsentStatus::Granted);
   SetAdEvents();
+  if (BannerMechanism* banner = BannerMechanism::Instance()) banner->SetAdsProvider(adsProvider);
+  interstitialMechanism->SetAdsProvider(adsProvider);
+  rewardedMechanism->SetAdsProvider(adsProvider);
   adsProvider->Initialize(!manual);
 }
 
@@ -276,12 +301,64 @@ void ZelSDK::CreateProviderObject() {
 
 void ZelSDK::SetAdEvents() { adsProvider->BannerShowEvent() += ::Engine::Delegate<>(this, &ZelSDK::OnProviderBannerShow); }
 
+void ZelSDK::SetMechanismEvents() {
+  interstitialMechanism->InterstitialCloseEvent += ::Engine::Delegate<>(this, &ZelSDK::OnInterstitialClose);
+  interstitialMechanism->InterstitialDisplayEvent += ::Engine::Delegate<std::string>(this, &ZelSDK::OnInterstitialDisplay);
+  interstitialMechanism->InterstitialClickEvent += ::Engine::Delegate<>(this, &ZelSDK::OnInterstitialClick);
+  interstitialMechanism->InterstitialFailEvent += ::Engine::Delegate<>(this, &ZelSDK::OnInterstitialFail);
+  rewardedMechanism->VideoCachedSuccessfulEvent += ::Engine::Delegate<>(this, &ZelSDK::OnVideoCachedSuccessful);
+  rewardedMechanism->VideoCanceledEvent += ::Engine::Delegate<>(this, &ZelSDK::OnVideoCanceled);
+  rewardedMechanism->VideoClickEvent += ::Engine::Delegate<>(this, &ZelSDK::OnVideoClick);
+  rewardedMechanism->VideoSuccessEvent += ::Engine::Delegate<>(this, &ZelSDK::OnVideoSuccess);
+  rewardedMechanism->VideoFailEvent += ::Engine::Delegate<std::string>(this, &ZelSDK::OnVideoFail);
+  rewardedMechanism->VideoDisplayEvent += ::Engine::Delegate<std::string>(this, &ZelSDK::OnVideoDisplay);
+}
+
+void ZelSDK::OnInterstitialClose() { InterstitialCloseEvent(); }
+
+void ZelSDK::OnInterstitialDisplay(std::string placement) {
+  if (analyticsTracker) analyticsTracker->TrackDisplay(AdType::interstitial, placement);
+  InterstitialDisplayEvent();
+}
+
+void ZelSDK::OnInterstitialClick() { InterstitialClickEvent(); }
+
+void ZelSDK::OnInterstitialFail() { InterstitialFailEvent(); }
+
+void ZelSDK::OnVideoCachedSuccessful() {
+  if (analyticsTracker) analyticsTracker->TrackFill(AdType::rewarded);
+}
+
+void ZelSDK::OnVideoCanceled() {
+  VideoCancelEvent();
+  if (analyticsTracker) analyticsTracker->TrackFill(AdType::rewarded);
+}
+
+void ZelSDK::OnVideoClick() { VideoClickEvent(); }
+
+void ZelSDK::OnVideoSuccess() { VideoSuccessEvent(); }
+
+void ZelSDK::OnVideoFail(std::string placement) {
+  if (analyticsTracker) analyticsTracker->TrackAdFail(AdType::rewarded, placement);
+  VideoFailEvent();
+}
+
+void ZelSDK::OnVideoDisplay(std::string placement) {
+  if (analyticsTracker) analyticsTracker->TrackDisplay(AdType::rewarded, placement);
+  VideoDisplayEvent();
+}
+
 void ZelSDK::OnProviderBannerShow() {
   if (analyticsTracker) analyticsTracker->TrackDisplay(AdType::banner, "");
   BannerDisplayEvent();
 }
 
-void ZelSDK::InitBannerMechanism() {}
+void ZelSDK::OnBannerShown() { BannerDisplayEvent(); }
+
+void ZelSDK::InitBannerMechanism() {
+  BannerMechanism* banner = BannerMechanism::Create(gameObject()->transform(), MechanismServices());
+  banner->BannerShown += ::Engine::Delegate<>(this, &ZelSDK::OnBannerShown);
+}
 
 void ZelSDK::InitAppsFlyer() {
   AppsFlyerProviderServices services = AppsFlyerProviderServices::FromCore();
@@ -402,45 +479,61 @@ void ZelSDK::SetReviewMode(bool reviewMode) {
 
 // ---- ads ------------------------------------------------------------------------------------
 
-bool ZelSDK::IsInterstitialReady(const std::string&) {
-  if (!Instance()) return false;
-  CheckIfConsentDefined();
-  return false;
-}
-
-// No ad mechanism yet: a show request ends in its fail event one frame later.
-void ZelSDK::ShowInterstitial(const std::string&) {
+bool ZelSDK::IsInterstitialReady(const std::string& placement) {
   ZelSDK* facade = Instance();
-  if (!facade) return;
+  if (!facade || !facade->interstitialMechanism) return false;
   CheckIfConsentDefined();
-  facade->StartCoroutine(facade->FailNextFrame(InterstitialFailEvent));
+  return facade->interstitialMechanism->IsInterstitialReady(placement);
 }
 
-void ZelSDK::StartCachingInterstitial() {}
-
-bool ZelSDK::IsRewardedReady(const std::string&, bool) {
-  if (!Instance()) return false;
-  CheckIfConsentDefined();
-  return false;
-}
-
-void ZelSDK::ShowRewarded(const std::string&) {
+void ZelSDK::ShowInterstitial(const std::string& placement) {
   ZelSDK* facade = Instance();
-  if (!facade) return;
+  if (!facade || !facade->interstitialMechanism) return;
   CheckIfConsentDefined();
-  facade->StartCoroutine(facade->FailNextFrame(VideoFailEvent));
+  // Only a ready ad clears the banner: a request that will fail leaves it where it is.
+  if (facade->interstitialMechanism->IsInterstitialReady(placement))
+    if (BannerMechanism* banner = BannerMechanism::Instance()) banner->FullscreenAdShowed();
+  facade->interstitialMechanism->ShowInterstitial(placement);
 }
 
-::Engine::Routine ZelSDK::FailNextFrame(::Engine::Event<>& failed) {
-  co_await ::Engine::NextFrame();
-  failed();
+void ZelSDK::StartCachingInterstitial() {
+  ZelSDK* facade = Instance();
+  if (facade && facade->interstitialMechanism) facade->interstitialMechanism->StartCachingInterstitial();
 }
 
-bool ZelSDK::IsRewardedShowed() { return false; }
+bool ZelSDK::IsRewardedReady(const std::string& placement, bool crossPromoAllowed) {
+  ZelSDK* facade = Instance();
+  if (!facade || !facade->rewardedMechanism) return false;
+  CheckIfConsentDefined();
+  return facade->rewardedMechanism->IsRewardedReady(placement, crossPromoAllowed);
+}
 
-void ZelSDK::ShowBanner() {}
+void ZelSDK::ShowRewarded(const std::string& placement) {
+  ZelSDK* facade = Instance();
+  if (!facade || !facade->rewardedMechanism) return;
+  CheckIfConsentDefined();
+  if (IsRewardedReady(placement, true))
+    if (BannerMechanism* banner = BannerMechanism::Instance()) banner->FullscreenAdShowed();
+  facade->rewardedMechanism->ShowRewarded(placement);
+}
 
-void ZelSDK::HideBanner() {}
+bool ZelSDK::IsRewardedShowed() {
+  ZelSDK* facade = Instance();
+  return facade && facade->rewardedMechanism && facade->rewardedMechanism->IsRewardedShowed();
+}
+
+void ZelSDK::ShowBanner() {
+  if (!Instance()) return;
+  BannerMechanism* banner = BannerMechanism::Instance();
+  if (!banner) return;
+  CheckIfConsentDefined();
+  banner->ShowBanner();
+}
+
+void ZelSDK::HideBanner() {
+  if (!Instance()) return;
+  if (BannerMechanism* banner = BannerMechanism::Instance()) banner->HideBanner(true);
+}
 
 void ZelSDK::TrackNoRewardedVideo(const std::string& placement) {
   ZelSDK* facade = Instance();
@@ -481,11 +574,11 @@ void ZelSDK::OnApplicationPause(bool paused) {
 }
 
 void ZelSDK::OnDestroy() {
-  if (instance.get() != this) return;
-  wasDestroyed = true;
+  // Every facade object lets go of the core's events, the live one and any left over.
   Core::InitializationSucceeded -= ::Engine::Delegate<>(this, &ZelSDK::OnCoreInitialization);
   Core::WillDeinitialize -= ::Engine::Delegate<>(this, &ZelSDK::OnCoreDeinitialization);
   OnCoreDeinitialization();
+  if (instance.get() == this) wasDestroyed = true;
 }
 
 void ZelSDK::ResetClassStateForTests() {

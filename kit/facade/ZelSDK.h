@@ -145,17 +145,29 @@ class ZelSDK : public ::Engine::Component {
   std::optional<double> ShouldWaitBeforeIS() const;
   void InitAds();
   void SetAdEvents();
+  void SetMechanismEvents();
   void OnReceivedConversionData();
   void OnFbInitComplete();
   void InitTesterGUI();
   void OnTesterFetchSucceeded(const std::map<std::string, std::string>& values);
   void OnTesterFetchFailed();
   void WriteCrashReportKeys();
+  AdMechanismServices MechanismServices() const;
   void CreateProviderObject();
   // Event wiring: mechanism and provider events to the facade's events and the ad analytics.
+  void OnInterstitialClose();
+  void OnInterstitialDisplay(std::string placement);
+  void OnInterstitialClick();
+  void OnInterstitialFail();
+  void OnVideoCachedSuccessful();
+  void OnVideoCanceled();
+  void OnVideoClick();
+  void OnVideoSuccess();
+  void OnVideoFail(std::string placement);
+  void OnVideoDisplay(std::string placement);
   void OnProviderBannerShow();
+  void OnBannerShown();
   ::Engine::Task<void> ShowIdfaPopupInReview();
-  ::Engine::Routine FailNextFrame(::Engine::Event<>& failed);
 
   // The packaged configuration; empty when it could not be read as a dictionary.
   std::optional<LocalConfiguration> configuration;

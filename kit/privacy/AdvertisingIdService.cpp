@@ -66,6 +66,20 @@ void AdvertisingIdService::OnAdvertisingIdInfoReceived(const AdvertisingIdInfo& 
   if (changed) consentStatusChanged_(advertisingIdInfo.ConsentStatus);
 }
 
+void AdvertisingIdService::DeinitializeService() {
+  std::shared_ptr<::Engine::TaskCompletionSource<AdvertisingIdInfo>> pending;
+  {
+    const std::lock_guard lock(mutex_);
+    pending = std::move(taskCompletionSource_);
+    taskCompletionSource_.reset();
+    awaitingNativeResponse_ = false;
+  }
+  if (!pending) return;
+  AdvertisingIdInfo stopped;
+  stopped.ErrorMessage = "The advertising identifier service stopped before the platform answered.";
+  pending->TrySetResult(stopped);
+}
+
 Privacy::ConsentStatus AdvertisingIdService::GetCachedConsentStatus() {
   const std::lock_guard lock(mutex_);
   return cachedAdvertisingIdInfo_ ? cachedAdvertisingIdInfo_->ConsentStatus : Privacy::ConsentStatus::Unknown;

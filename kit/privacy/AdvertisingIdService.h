@@ -37,7 +37,9 @@ class AdvertisingIdService : public CoreService, public virtual IAdvertisingIdSe
 
   // Nothing to start or stop: the first fetch happens when someone asks.
   void InitializeService() override {}
-  void DeinitializeService() override {}
+  // A fetch still waiting for the platform ends with an error answer, so that no caller waits
+  // for ever on a service that is gone.
+  void DeinitializeService() override;
 
  private:
   ::Engine::Event<Privacy::ConsentStatus> consentStatusChanged_;

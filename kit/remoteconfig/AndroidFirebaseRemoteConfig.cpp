@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/async/MainThreadQueue.h"
 #include "engine/log/Milestones.h"
 #include "kit/core/logger/Log.h"
 #include "kit/remoteconfig/AndroidFirebaseRemoteConfigNativeProxy.h"
@@ -104,7 +105,13 @@ void AndroidFirebaseRemoteConfig::OnInitializeSucceeded() {
     isInitialized_ = true;
   }
   LogStep("OnFirebaseRemoteConfigInitializedSuccessful");
-  initializedSuccessful_();
+  RaiseOnMainThread([this] { initializedSuccessful_(); });
+}
+
+void AndroidFirebaseRemoteConfig::RaiseOnMainThread(std::function<void()> raise) {
+  ::Engine::MainThreadQueue::Dispatch([alive = std::weak_ptr<bool>(alive_), raise = std::move(raise)] {
+    if (alive.lock()) raise();
+  });
 }
 
 void AndroidFirebaseRemoteConfig::OnFetchSucceeded() {
@@ -133,14 +140,14 @@ void AndroidFirebaseRemoteConfig::OnFetchSucceeded() {
   }
   LogStep("OnFirebaseRemoteConfigFetchedSuccessful");
   ::Engine::Milestones::Write(Milestone, "activated with " + std::to_string(fetched.size()) + " parameters");
-  loadingSucceeded_(fetched);
+  RaiseOnMainThread([this, fetched = std::move(fetched)] { loadingSucceeded_(fetched); });
 }
 
 void AndroidFirebaseRemoteConfig::OnFetchFailed() {
   LogStep("OnFetchFailed");
   LogStep("OnFirebaseRemoteConfigFetchFailed");
   ::Engine::Milestones::Write(Milestone, "fetch failed");
-  loadingFailed_();
+  RaiseOnMainThread([this] { loadingFailed_(); });
 }
 
 }  // namespace Tamrel::Firebase::Android

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -45,6 +46,10 @@ class AndroidFirebaseRemoteConfig final : public IFirebaseRemoteConfig {
  private:
   void LogStep(std::string_view step) const;
   ::Android::AndroidJavaObject JavaWrapper() const;
+  // The Java side calls back on a thread of its own; listeners start routines and make scene
+  // objects, so the events are raised on the main thread (at once when already there), and not
+  // at all once this bridge is gone.
+  void RaiseOnMainThread(std::function<void()> raise);
 
   mutable std::mutex mutex_;
   ::Android::AndroidJavaObject remoteConfigJava_;
@@ -56,6 +61,7 @@ class AndroidFirebaseRemoteConfig final : public IFirebaseRemoteConfig {
   ::Engine::Event<> initializedSuccessful_;
   ::Engine::Event<const RemoteConfigMap&> loadingSucceeded_;
   ::Engine::Event<> loadingFailed_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Tamrel::Firebase::Android

@@ -8,6 +8,7 @@
 #include "android/AndroidJava.h"
 #include "android/ApplicationPackage.h"
 #include "android/appservices/AppServiceClasses.h"
+#include "android/crosspromotion/WebViewAdClasses.h"
 #include "android/privacy/PrivacyClasses.h"
 #include "android/mediation/MediationClasses.h"
 #include "android/SystemToolClasses.h"
@@ -220,6 +221,7 @@ void RegisterStandardClasses(const std::function<void(JavaClassDefinition)>& add
   RegisterPrivacyClasses(add);
   RegisterAnalyticsClasses(add);
   RegisterAdvertisingIdClasses(add);
+  RegisterWebViewAdClasses(add);
   RegisterMediationClasses(add);
   JavaClassDefinition url("java.net.URL");
   url.construct = [](JavaArgs args) -> std::shared_ptr<JavaObject> { return std::make_shared<Url>(Arg<std::string>(args, 0)); };

@@ -181,7 +181,7 @@ class ProfileReader {
     const Json root = ParseText(text);
     DeviceProfile profile;
     CheckObject(root, "", {"description", "locale", "region", "advertisingId", "installedPackages", "display",
-                           "memory", "consent", "attribution"});
+                           "memory", "consent", "attribution", "crossPromotion"});
     if (const Json* description = Find(root, "description")) String(*description, "description");
     if (const Json* locale = Find(root, "locale")) ReadLocale(*locale, "locale", profile.locale);
     if (const Json* region = Find(root, "region")) {
@@ -198,6 +198,7 @@ class ProfileReader {
     if (const Json* memory = Find(root, "memory")) ReadMemory(*memory, "memory", profile.memory);
     if (const Json* consent = Find(root, "consent")) ReadConsent(*consent, "consent", profile);
     if (const Json* attribution = Find(root, "attribution")) ReadAttribution(*attribution, "attribution", profile.attribution);
+    if (const Json* crossPromotion = Find(root, "crossPromotion")) ReadCrossPromotion(*crossPromotion, "crossPromotion", profile.crossPromotion);
     return profile;
   }
 
@@ -427,6 +428,14 @@ class ProfileReader {
     if (!organic && attribution.mediaSource.empty()) {
       Fail(Join(path, "mediaSource"), "a non-organic install needs a media source");
     }
+  }
+
+  void ReadCrossPromotion(const Json& value, const std::string& path, DeviceProfile::CrossPromotion& ads) const {
+    CheckObject(value, path, {"showSucceeds", "showSeconds", "click", "rewardEarned"});
+    if (const Json* succeeds = Find(value, "showSucceeds")) ads.showSucceeds = Bool(*succeeds, Join(path, "showSucceeds"));
+    if (const Json* seconds = Find(value, "showSeconds")) ads.showSeconds = Seconds(*seconds, Join(path, "showSeconds"));
+    if (const Json* click = Find(value, "click")) ads.click = Bool(*click, Join(path, "click"));
+    if (const Json* reward = Find(value, "rewardEarned")) ads.rewardEarned = Bool(*reward, Join(path, "rewardEarned"));
   }
 
   std::string source_;

@@ -64,7 +64,8 @@ enum class InstallKind { Organic, NonOrganic };
 //                "privacyPopup": {"answer": "accept" | "decline" | "wait", "delaySeconds": 0.0}},
 //    "attribution": {"install": "organic" | "nonOrganic",
 //                    "mediaSource": "text", "campaign": "text",       non-organic only; media source required
-//                    "delaySeconds": 1.0 | "never"}}                     real time from start to the conversion data
+//                    "delaySeconds": 1.0 | "never"},                     real time from start to the conversion data
+//    "crossPromotion": {"showSucceeds": true, "showSeconds": 3.0, "click": false, "rewardEarned": true}}
 // Unknown members, wrong JSON types, unknown answer texts and values out of range are errors.
 struct DeviceProfile {
   struct Locale {
@@ -110,6 +111,15 @@ struct DeviceProfile {
     bool operator==(const Attribution&) const = default;
   };
 
+  // How the web-view cross-promotion ads behave when nobody sits at the window.
+  struct CrossPromotion {
+    bool showSucceeds = true;   // "shown" reports success; false: it reports a failed show and nothing more
+    double showSeconds = 3.0;   // real time on screen before the ad closes itself
+    bool click = false;         // the player taps the ad once, half-way through
+    bool rewardEarned = true;   // rewarded ads: the reward flag of "hidden"
+    bool operator==(const CrossPromotion&) const = default;
+  };
+
   Locale locale;
   std::string region = "US";
   AdvertisingId advertisingId;
@@ -119,6 +129,7 @@ struct DeviceProfile {
   ConsentScreen consentScreen;
   PrivacyPopup privacyPopup;
   Attribution attribution;
+  CrossPromotion crossPromotion;
 
   bool operator==(const DeviceProfile&) const = default;
 

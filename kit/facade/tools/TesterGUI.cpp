@@ -118,9 +118,8 @@ void TesterGUI::Show() {
   shown_ = true;
   if (!subscribed_) SubscribeToFacade();
   ::Engine::Milestones::Write("kit", "tester overlay shown");
-  if (!::Engine::Application::isBatchMode()) {
-    screen_ = ::Engine::UI::ImmediateGui::Current().Add(this, [this](::Engine::UI::GuiContext& gui) { Draw(gui); });
-  }
+  // Headless runs keep the screen too: it draws nothing there, but scripted taps press its buttons.
+  screen_ = ::Engine::UI::ImmediateGui::Current().Add(this, [this](::Engine::UI::GuiContext& gui) { Draw(gui); });
 }
 
 void TesterGUI::Hide() {

@@ -100,7 +100,9 @@ void Debug::SetConsoleMinimum(LogType minimum) { Registry().console->SetMinimum(
 
 void Debug::Write(LogType type, std::string_view message, const Object* context) {
   LogEntry entry{type, std::string(message), context ? context->name() : std::string()};
-  for (const auto& sink : *Registry().Snapshot()) sink->Write(entry);
+  // Held for the whole loop: a range over a temporary's referent would outlive the temporary.
+  const auto sinks = Registry().Snapshot();
+  for (const auto& sink : *sinks) sink->Write(entry);
 }
 
 void Console::WriteLine(std::string_view line) {

@@ -52,6 +52,7 @@ class UseServersTest : public EngineTest::EngineFixture {
 
 TEST_F(UseServersTest, TheConfigurationPointsAtTheRunsServersUntilReset) {
   EXPECT_THROW(ZelSDK::UseServers({}), std::invalid_argument);
+  const std::string shipped = Live("CrossPromo.Quib/serviceUrl");
   ZelSDK::UseServers(KitServers::At("http://127.0.0.1:4321"));
   Tamrel::Config::ConfigTools::LoadConfig(true);
   EXPECT_EQ(ZelSDK::Servers().baseUrl, "http://127.0.0.1:4321");
@@ -61,7 +62,8 @@ TEST_F(UseServersTest, TheConfigurationPointsAtTheRunsServersUntilReset) {
   ZelSDK::ResetClassStateForTests();
   Tamrel::Config::ConfigTools::LoadConfig(true);
   EXPECT_TRUE(ZelSDK::Servers().empty());
-  EXPECT_EQ(Live("CrossPromo.Quib/serviceUrl"), "<absent>");
+  EXPECT_EQ(Live("CrossPromo.Quib/serviceUrl"), shipped);
+  EXPECT_NE(shipped, "http://127.0.0.1:4321/");
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ class FacadeStartup : public ::testing::Test {
     Core::CoreInitializer().ResetConfig();
     Tamrel::Utility::ReflectionUtility::Clear();
     Tamrel::Firebase::FirebaseRemoteConfigWrapper::Release();
-    ZelSDK::ResetClassStateForTests();
     runtime_.reset();
+    ZelSDK::ResetClassStateForTests();
   }
   // A second run over the same saved data, or over none (a fresh install).
   void Restart(const Packaged& values, double consentDelay, std::optional<double> conversionDelay, bool keepSavedData = true) {
