@@ -82,6 +82,7 @@ const std::vector<Flag>& Flags() {
          return o.level.empty() ? "--level needs a name" : std::string();
        }},
       {"--device", true, [](Options& o, std::string_view v) { return SetPath(o.device, v, "--device"); }},
+      {"--mediation", true, [](Options& o, std::string_view v) { return SetPath(o.mediation, v, "--mediation"); }},
       {"--input", true, [](Options& o, std::string_view v) { return SetPath(o.input, v, "--input"); }},
       {"--servers", true,
        [](Options& o, std::string_view v) {
@@ -160,7 +161,8 @@ bool IsHttpUrl(std::string_view url) {
 const char* Usage() {
   return "usage: copter [--window | --headless] [--screenshot FILE [--at SECONDS] ...] [--level NAME]\n"
          "              [--input FILE] [--mute] [--seconds S] [--frames N] [--dt SECONDS] [--seed N] [--lab]\n"
-         "              [--device FILE] [--servers URL | --no-backend] [--data DIR] [--persistent DIR]\n"
+         "              [--device FILE] [--mediation FILE] [--servers URL | --no-backend] [--data DIR]\n"
+         "              [--persistent DIR]\n"
          "  --window       play in a window (the mouse plays the finger); fails without a display\n"
          "  --headless     no window; without either, a window opens when a display is present\n"
          "  --screenshot FILE [--at SECONDS]  write a PNG of the picture at that time, or of the\n"
@@ -176,6 +178,8 @@ const char* Usage() {
          "  --dt SECONDS   fixed frame time (default 1/60)\n"
          "  --seed N       seed of the engine's random numbers (default 1)\n"
          "  --device FILE  device profile (default: device/default.json in the data folder)\n"
+         "  --mediation FILE  the ad mediation's simulated networks (default:\n"
+         "                 sdks/mediation-networks.json in the data folder; see sdks/mediation-failing.json)\n"
          "  --servers URL  the publisher's real servers at this http(s) base URL instead of the\n"
          "                 in-process server emulator\n"
          "  --no-backend   no servers at all: every request fails as without network\n"

@@ -29,6 +29,7 @@ struct Options {
   std::string input;        // scripted input timeline file (JSON); empty: none
   bool mute = false;        // no sound in a window either (headless runs never have any)
   std::string device;      // device profile file; empty: device/default.json in the data folder
+  std::string mediation;   // the ad mediation's simulated networks; empty: sdks/mediation-networks.json
   std::string serversUrl;  // real servers' base URL (http or https); empty: the in-process emulator
   bool noBackend = false;  // no servers at all
   std::string dataFolder;        // packaged data; empty: found from the executable's folder

@@ -20,6 +20,7 @@
 #include "RunFolders.h"
 #include "RunServers.h"
 #include "device/DeviceProfile.h"
+#include "sdks/mediation/MediationSettings.h"
 #include "audio/AudioDevice.h"
 #include "audio/Mixer.h"
 #include "engine/Engine.h"
@@ -221,6 +222,16 @@ int main(int argc, char** argv) {
   } catch (const Android::DeviceProfileError& bad) {
     Complain("{}", bad.what());
     return 1;
+  }
+  // The ad mediation's simulated networks, when another set is asked for.
+  if (!args.mediation.empty()) {
+    try {
+      static_cast<void>(Engine::Mediation::MediationSettings::Load(args.mediation));
+    } catch (const Engine::Mediation::MediationSettingsError& bad) {
+      Complain("{}", bad.what());
+      return 1;
+    }
+    Engine::Mediation::MediationSettings::UseFile(args.mediation);
   }
   const auto device = Android::DeviceProfile::Current();
   if (!windowed) Engine::Screen::SetResolution(device->display.widthPixels, device->display.heightPixels);

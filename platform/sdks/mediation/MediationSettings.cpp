@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -102,9 +103,33 @@ MediationSettings MediationSettings::Load(const std::filesystem::path& file) {
   return Parse(text);
 }
 
+namespace {
+
+struct ChosenFile {
+  std::mutex mutex;
+  std::filesystem::path file;
+};
+
+ChosenFile& Chosen() {
+  static ChosenFile chosen;
+  return chosen;
+}
+
+}  // namespace
+
+void MediationSettings::UseFile(std::filesystem::path file) {
+  const std::lock_guard lock(Chosen().mutex);
+  Chosen().file = std::move(file);
+}
+
 MediationSettings MediationSettings::Packaged() {
   if (Runtime::TryCurrent() == nullptr) return Defaults();
-  const std::filesystem::path file = std::filesystem::path(Application::dataPath()) / MediationSettingsFile;
+  std::filesystem::path file;
+  {
+    const std::lock_guard lock(Chosen().mutex);
+    file = Chosen().file;
+  }
+  if (file.empty()) file = std::filesystem::path(Application::dataPath()) / MediationSettingsFile;
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return Defaults();
   try {

@@ -59,6 +59,9 @@ struct MediationSettings {
   // The settings file of the running engine's data folder, or the built-in networks when it is
   // missing or at fault (logged as a warning).
   static MediationSettings Packaged();
+  // Makes Packaged read `file` instead (a program's choice, such as the game's --mediation);
+  // an empty path goes back to the data folder's file. Thread-safe.
+  static void UseFile(std::filesystem::path file);
   // Three networks that always fill, for runs without a settings file.
   static MediationSettings Defaults();
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -148,6 +149,39 @@ TEST_F(CopterRun, ScriptedPlayCompletesALevelAndBanksItsCoins) {
       << run.out;
   EXPECT_GE(std::stoi(summary[1]), 1) << summary[0];
   EXPECT_GT(std::stoll(summary[2]), 0) << summary[0];
+}
+
+// The tester overlay is unlocked by the scripted gesture and its buttons press ads of both
+// sources; with networks that rarely fill, the mechanisms fall back to cross-promotion ads.
+TEST_F(CopterRun, ScriptedTesterOverlayPlaysAdsOfBothSources) {
+  struct Case {
+    const char* mediation;
+    std::vector<const char*> lines;
+  };
+  const fs::path assets(COPTER_TEST_ASSETS_DIR);
+  const Case cases[] = {
+      {"mediation-networks.json",
+       {"kit           tester overlay shown", "ads           ads initialized", "ads           interstitial shown at DefaultRewardedVideo",
+        "ads           reward granted: Coins", "ads           cross-promotion banner shown", "ads           interstitial 'DefaultRewardedVideo': cross-promotion",
+        "impression    uploaded, 0 waiting", "crosspromo    Interstitial shown: "}},
+      {"mediation-failing.json",
+       {"ads           interstitial failed to cache; retry in 1.414 s", "ads           rewarded 'DefaultRewardedVideo': cross-promotion (fallback",
+        "ads           cross-promotion rewarded closed: reward granted"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mediation);
+    const ChildResult run = Run({"--headless", "--mute", "--seconds", "120", "--input", (assets / "input" / "ads-demo.json").string(),
+                                 "--mediation", (assets / "sdks" / c.mediation).string()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const char* line : c.lines) EXPECT_TRUE(Contains(run.out, line)) << line;
+  }
+}
+
+TEST_F(CopterRun, UnreadableMediationSettingsAreRefused) {
+  std::ofstream(folder.path() / "networks.json") << R"({"networks": [{"name": "Only", "fillRate": "high"}]})";
+  const ChildResult run = Run({"--headless", "--mediation", (folder.path() / "networks.json").string()});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out + run.err, "fillRate")) << run.out << run.err;
 }
 
 TEST_F(CopterRun, NamedDataFolderMustExist) {

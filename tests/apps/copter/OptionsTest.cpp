@@ -31,6 +31,7 @@ TEST(CopterOptions, EachOptionLandsInTheRecord) {
        },
        "--at times only the screenshot before it"},
       {{"--device", "phone.json"}, [](const Options& o) { return o.device == "phone.json"; }, "device"},
+      {{"--mediation", "few.json"}, [](const Options& o) { return o.mediation == "few.json"; }, "mediation"},
       {{"--servers", "https://api.example.test/base"},
        [](const Options& o) { return o.serversUrl == "https://api.example.test/base"; }, "https servers"},
       {{"--servers", "HTTP://127.0.0.1:8080"}, [](const Options& o) { return o.serversUrl == "HTTP://127.0.0.1:8080"; },
