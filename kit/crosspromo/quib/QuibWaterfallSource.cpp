@@ -139,7 +139,9 @@ struct QuibWaterfallSource::State : std::enable_shared_from_this<State> {
     }
   }
 
-  static ::Engine::Task<void> FetchIdentifierAndQuery(std::shared_ptr<State> self) {
+  // Members rather than static members: clang 14 cannot build static member coroutines with its
+  // function sanitizer. `self` keeps the state alive while the coroutine waits.
+  ::Engine::Task<void> FetchIdentifierAndQuery(std::shared_ptr<State> self) {
     try {
       auto* advertisingId = Core::GetService<AdvertisingId::IAdvertisingIdService>();
       if (!advertisingId) {
@@ -200,7 +202,7 @@ struct QuibWaterfallSource::State : std::enable_shared_from_this<State> {
 
   void Finish() { queryFinished.store(true); }
 
-  static ::Engine::Routine QueryForAdUnitsQueue(std::shared_ptr<State> self, std::string url, std::string body) {
+  ::Engine::Routine QueryForAdUnitsQueue(std::shared_ptr<State> self, std::string url, std::string body) {
     ::Engine::Milestones::Write("crosspromo", "queue requested");
     try {
       for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
@@ -314,7 +316,7 @@ void QuibWaterfallSource::Initialize(GetAdControllerFunction getAdController) {
     state_->ProcessConsentStatus(*consent, consent->GetConsentStatus(ConsentType::AdvertisingIdentifier));
   } else {
     Log::Warning("[quib] Consent Service implementation is not available in project. App might be liable for using IDFA w/o consent.");
-    State::FetchIdentifierAndQuery(state_);
+    state_->FetchIdentifierAndQuery(state_);
   }
 }
 
