@@ -1,6 +1,6 @@
 // Frame time of a level played headless at 1/60 s, through the loading scene: the distribution
-// over a whole run (frames over 8 and 16.7 ms, the worst and when), the frame that builds the
-// boss, the frames in which a large missile blast lands and in which its cubes are hidden, the
+// over a whole run (frames over 8 and 16.7 ms, the worst and when), the loading frames apart
+// (the boss is built behind the loading bar; the frame that activates the game scene), the frames in which a large missile blast lands and in which its cubes are hidden, the
 // share of the physics library's own steps in the frames between them, and the memory the boss
 // takes per cube. Levels of 2,000 to 32,000 cubes show the growth with size; the runs with
 // loose cubes colliding with one another (the levels turn that off) show that setting's cost.
@@ -8,6 +8,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -31,6 +33,25 @@ double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
   std::sort(v.begin(), v.end());
   return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+// A fingerprint of where every cube of the boss ended up and whether it is shown: equal
+// fingerprints mean the run played out the same, cube by cube.
+std::uint64_t CubeDigest() {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint32_t v) {
+    h ^= v;
+    h *= 1099511628211ull;
+  };
+  const BossCubeManager* manager = BossCubeManager::Instance;
+  const Engine::GameObject* boss = manager ? manager->boss.get() : nullptr;
+  if (!boss) return 0;
+  for (const Engine::Transform* child : boss->transform()->children()) {
+    const Engine::Vector3 p = child->position();
+    for (const float f : {p.x, p.y, p.z}) mix(std::bit_cast<std::uint32_t>(f));
+    mix(child->gameObject()->activeSelf() ? 1u : 0u);
+  }
+  return h;
 }
 
 // The default level holds about 8,000 cubes; the others are it scaled up or down, same cube size.
@@ -66,20 +87,26 @@ void BM_LevelRun(benchmark::State& state) {
     long afterBuild = 0;
     std::size_t cubes = 0;
     double gameStart = -1.0;
-    double buildMs = 0.0, worst = 0.0, worstAt = 0.0;
+    double worst = 0.0, worstAt = 0.0;
+    // Frames up to and with the one that activates the game scene.
+    int loadingFrames = 0;
+    double loadingMs = 0.0, loadingWorstMs = 0.0, activationMs = 0.0;
     while (gameStart < 0.0 || Engine::Time::timeAsDouble() < gameStart + seconds) {
       const auto t0 = std::chrono::steady_clock::now();
       if (BossCubeManager::Instance) physicsBefore = Engine::PhysicsSystem::Current().simulationSeconds();
       runtime.Step(kDt);
       const double frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      if (gameStart < 0.0 && BossCubeManager::Instance) {
+      if (gameStart < 0.0) {
+        ++loadingFrames;
+        loadingMs += frameMs;
+        loadingWorstMs = std::max(loadingWorstMs, frameMs);
+        if (!BossCubeManager::Instance) continue;
         gameStart = Engine::Time::timeAsDouble();
         afterBuild = HeapBytesInUse();
         cubes = BossCubeManager::Instance->bossCubeList.size();
-        buildMs = frameMs;
-        continue;  // the build frame is the loading scene's, not a play frame
+        activationMs = frameMs;
+        continue;  // the activation frame is the loading scene's last, not a play frame
       }
-      if (gameStart < 0.0) continue;
       if (frameMs > worst) {
         worst = frameMs;
         worstAt = Engine::Time::timeAsDouble() - gameStart;
@@ -110,13 +137,17 @@ void BM_LevelRun(benchmark::State& state) {
       // The blasted cubes are hidden 3 s (180 frames) after the blast frame.
       if (bigBlastFrame >= 0 && Engine::Time::frameCount() == bigBlastFrame + 180) bigHide = frameMs;
     }
+    state.counters["cube_digest"] = static_cast<double>(CubeDigest() % 1000000007u);
     state.counters["p50_ms"] = Percentile(ms, 0.50);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
     state.counters["max_ms"] = worst;
     state.counters["worst_at_s"] = worstAt;
     state.counters["over_8ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 8.0; }));
     state.counters["over_16.7ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 16.7; }));
-    state.counters["build_ms"] = buildMs;
+    state.counters["loading_frames"] = loadingFrames;
+    state.counters["loading_ms"] = loadingMs;
+    state.counters["loading_worst_ms"] = loadingWorstMs;
+    state.counters["activation_ms"] = activationMs;
     state.counters["frames"] = static_cast<double>(ms.size());
     state.counters["big_blast_cubes"] = bigBlastSize;
     state.counters["big_blast_ms"] = bigBlast;

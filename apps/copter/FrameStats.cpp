@@ -59,4 +59,10 @@ void FrameStats::Print(const char* prefix) const {
                                          s.overTightBudget, kFrameBudgetMs, s.overFrameBudget));
 }
 
+std::string FrameStats::LoadingLine() const {
+  if (durations_.empty()) return "loading: no frames";
+  return fmt::format("loading: {} frames, worst {:.2f} ms at frame {}", durations_.size(), worst_.worstMs,
+                     worst_.worstFrame);
+}
+
 }  // namespace CopterApp

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace CopterApp {
@@ -32,6 +33,9 @@ class FrameStats {
 
   // Writes the summary lines through the engine's console, each starting with `prefix`.
   void Print(const char* prefix) const;
+
+  // The one-line summary of frames spent loading: "loading: N frames, worst X ms at frame F".
+  std::string LoadingLine() const;
 
  private:
   std::vector<double> durations_;

@@ -354,20 +354,24 @@ int main(int argc, char** argv) {
   }
   // --frames caps every run; a headless run that nothing else ends stops after the default.
   const bool endsByItself = windowed || args.seconds || untilScreenshots;
-  // Frame times of the game scene, measured from one frame's start to the next's.
+  // Frame times, measured from one frame's start to the next's: frames that began before the
+  // game scene was active (the loading bar, and the frame that activates the game scene) are
+  // loading frames; the frames after them are play frames.
   CopterApp::FrameStats frameStats;
+  CopterApp::FrameStats loadingStats;
   struct FrameStart {
     std::chrono::steady_clock::time_point at;
     int frame = -1;
     double time = 0.0;
+    bool playing = false;
   } frameStart;
-  runtime.AddFrameHandler(Engine::FramePhase::Input, [&frameStats, &frameStart, &gameStart] {
+  runtime.AddFrameHandler(Engine::FramePhase::Input, [&frameStats, &loadingStats, &frameStart, &gameStart] {
     const auto now = std::chrono::steady_clock::now();
-    if (frameStart.frame >= 0 && gameStart >= 0.0) {
-      frameStats.Add(frameStart.frame, frameStart.time,
-                     std::chrono::duration<double, std::milli>(now - frameStart.at).count());
+    if (frameStart.frame >= 0) {
+      (frameStart.playing ? frameStats : loadingStats)
+          .Add(frameStart.frame, frameStart.time, std::chrono::duration<double, std::milli>(now - frameStart.at).count());
     }
-    frameStart = {now, Engine::Time::frameCount(), Engine::Time::timeAsDouble()};
+    frameStart = {now, Engine::Time::frameCount(), Engine::Time::timeAsDouble(), gameStart >= 0.0};
   });
   const int frames = runtime.Run(args.frames.value_or(endsByItself ? -1 : CopterApp::kDefaultFrames));
   Vantorq::HyperCasual::KitStartup::Shutdown();
@@ -377,6 +381,7 @@ int main(int argc, char** argv) {
       Engine::SceneManager::GetActiveScene()->name());
   if (render && !windowed) Say("drew {} frames for {} screenshots", render->framesDrawn(), args.screenshots.size());
   PrintSummary(timeline.summary());
+  Engine::Console::WriteLine("copter: summary: " + loadingStats.LoadingLine());
   frameStats.Print("copter: summary: ");
   return screenshotsComplete ? 0 : 1;
 }

@@ -32,13 +32,47 @@ void BossCubeFollower::Update() {
   if (BossCube* c = cube) c->Follow();
 }
 
-void BossCube::Interact(const Engine::Vector3& expolisonCenter, float force) {
+void BossCube::Interact(const Engine::Vector3& expolisonCenter, float force, HideBatch* batch) {
   if (IsIntreacted || followparent) return;
   IsIntreacted = true;
   if (Engine::BoxCollider* box = boxCollider) box->SetIsTrigger(false);
   auto* body = gameObject()->AddComponent<Engine::Rigidbody>();
   body->AddExplosionForce(force, expolisonCenter, kExplosionRadius, kUpwardsModifier, Engine::ForceMode::Impulse);
-  if (gameObject()->activeInHierarchy()) StartCoroutine(HideLater());
+  if (!gameObject()->activeInHierarchy()) return;
+  if (batch) {
+    hidePending_ = true;
+    batch->cubes_.emplace_back(this);
+  } else {
+    StartCoroutine(HideLater());
+  }
+}
+
+void BossCube::OnDisable() {
+  if (!gameObject()->activeInHierarchy()) hidePending_ = false;
+}
+
+void BossCube::HideBatch::Start(Engine::Component* owner) {
+  std::vector<Engine::Ref<BossCube>> cubes = std::move(cubes_);
+  cubes_.clear();
+  if (cubes.empty()) return;
+  if (owner && owner->gameObject()->activeInHierarchy()) {
+    owner->StartCoroutine(HideLater(std::move(cubes)));
+    return;
+  }
+  for (const auto& ref : cubes)
+    if (BossCube* cube = ref) {
+      cube->hidePending_ = false;
+      cube->StartCoroutine(cube->HideLater());
+    }
+}
+
+Engine::Routine BossCube::HideBatch::HideLater(std::vector<Engine::Ref<BossCube>> cubes) {
+  co_await Engine::WaitForSeconds(kHideDelay);
+  for (const auto& ref : cubes)
+    if (BossCube* cube = ref; cube && cube->hidePending_) {
+      cube->hidePending_ = false;
+      cube->Disable();
+    }
 }
 
 void BossCube::SetParent(Engine::Transform* parent) {

@@ -3,6 +3,8 @@
 // a clump centre that it then follows.
 #pragma once
 
+#include <vector>
+
 #include "engine/Engine.h"
 #include "engine/physics/Collider.h"
 
@@ -19,11 +21,28 @@ class BossCube : public Engine::Component {
   Engine::Ref<Engine::Transform> followparent;
   Engine::Vector3 offset{0.0f};
 
+  // Cubes knocked loose together, hidden together kHideDelay later by one timer instead of one
+  // per cube. A cube whose object is switched off in between is left alone, as its own timer
+  // would have been stopped with it.
+  class HideBatch {
+   public:
+    // Starts the timer on `owner` (it must stay active for the wait), or one per cube when
+    // there is no owner. The batch is empty afterwards.
+    void Start(Engine::Component* owner);
+
+   private:
+    friend class BossCube;
+    static Engine::Routine HideLater(std::vector<Engine::Ref<BossCube>> cubes);
+    std::vector<Engine::Ref<BossCube>> cubes_;
+  };
+
   void Awake() override;
   void Start() override;
+  void OnDisable() override;
 
-  // Knocks the cube loose once; a cube glued to a clump centre stays glued.
-  void Interact(const Engine::Vector3& expolisonCenter, float force);
+  // Knocks the cube loose once; a cube glued to a clump centre stays glued. Its hiding joins
+  // `batch` when given, else it gets a timer of its own.
+  void Interact(const Engine::Vector3& expolisonCenter, float force, HideBatch* batch = nullptr);
   void SetParent(Engine::Transform* followparent);
   void Disable();
 
@@ -33,6 +52,7 @@ class BossCube : public Engine::Component {
  private:
   void StartFollowing();
   Engine::Routine HideLater();
+  bool hidePending_ = false;  // in a batch's timer, and not switched off since
 };
 
 // Moves a glued cube with its clump centre every frame. Only glued cubes carry one, so the

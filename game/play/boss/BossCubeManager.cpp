@@ -14,10 +14,14 @@ void BossCubeManager::Awake() {
 
 void BossCubeManager::AddToList() {
   bossCubeList.clear();
-  Engine::GameObject* root = boss;
-  if (!root) return;
-  for (BossCube* cube : root->GetComponentsInChildren<BossCube>())
-    if (cube->enabled()) bossCubeList.emplace_back(cube);
+  if (Engine::GameObject* root = boss) bossCubeList = StandingCubes(*root);
+}
+
+std::vector<Engine::Ref<BossCube>> BossCubeManager::StandingCubes(Engine::GameObject& root) {
+  std::vector<Engine::Ref<BossCube>> cubes;
+  for (BossCube* cube : root.GetComponentsInChildren<BossCube>())
+    if (cube->enabled()) cubes.emplace_back(cube);
+  return cubes;
 }
 
 void BossCubeManager::SetDemolitionProgress() {

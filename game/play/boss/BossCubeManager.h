@@ -22,6 +22,8 @@ class BossCubeManager : public Engine::Component {
   void Awake() override;
 
   void AddToList();
+  // The enabled cubes under `root`, in hierarchy order: what AddToList lists.
+  static std::vector<Engine::Ref<BossCube>> StandingCubes(Engine::GameObject& root);
   // No bar update while bossCubeList is empty: the share would be 0 / 0.
   void SetDemolitionProgress();
 };

@@ -148,7 +148,7 @@ std::pair<Engine::Vector3, Engine::Vector3> BossBox(const Level& level) {
 
 }  // namespace
 
-void Build(const Level& level, UIManager& ui) {
+void Build(const Level& level, UIManager& ui, PreparedBoss* prepared) {
   GameObject* cameraObject = GameObject::Create("Main Camera");
   cameraObject->SetTag("MainCamera");
   cameraObject->AddComponent<Engine::Camera>();
@@ -157,7 +157,12 @@ void Build(const Level& level, UIManager& ui) {
 
   BuildGround(level);
   auto* manager = GameObject::Create("BossCubeManager")->AddComponent<BossCubeManager>();
-  BuildBoss(level, *manager);
+  if (prepared && prepared->root) {
+    manager->boss = prepared->root;
+    prepared->root->SetActive(true);
+  } else {
+    BuildBoss(level, *manager);
+  }
 
   // The play screen lives on the shell's game-play canvas.
   Engine::Transform& screen = ui.GamePlayCanvas ? *ui.GamePlayCanvas->transform() : *GameObject::Create("GamePlayCanvas")->transform();
@@ -272,8 +277,13 @@ void Build(const Level& level, UIManager& ui) {
   // Last, so that it wakes after every collider of the boss is in the physics world.
   auto* authoring = GameObject::Create("LevelAuthoring")->AddComponent<LevelAuthoring>();
   authoring->manager = manager;
-  if (GameObject* boss = manager->boss)
+  if (prepared && prepared->root && prepared->authored) {
+    authoring->joints = std::move(prepared->joints);
+    authoring->cubes = std::move(prepared->cubes);
+    authoring->authored = true;
+  } else if (GameObject* boss = manager->boss) {
     for (BossCubeJoint* joint : boss->GetComponentsInChildren<BossCubeJoint>()) authoring->joints.emplace_back(joint);
+  }
 }
 
 }  // namespace GameScene

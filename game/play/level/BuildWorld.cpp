@@ -1,7 +1,6 @@
 // The world half of the game scene: boss cubes and joints, the helicopter on its path with the
 // gun, the missile template with its chase camera, the main camera and the effects.
-#include <set>
-#include <tuple>
+#include <limits>
 
 #include "engine/camera/Camera.h"
 #include "engine/particles/ParticleSystem.h"
@@ -14,6 +13,7 @@
 #include "game/play/copter/Bullet.h"
 #include "game/play/copter/Copter.h"
 #include "game/play/copter/CopterGun.h"
+#include "game/play/level/BossBuilder.h"
 #include "game/play/level/GameScene.h"
 #include "game/play/missile/Missile.h"
 #include "game/play/missile/MissileCamera.h"
@@ -102,42 +102,10 @@ int EnsureProjectileLayer() {
 }
 
 GameObject* BuildBoss(const Level& level, BossCubeManager& manager) {
-  const int layer = EnsureCubeLayer();
-  Engine::Physics::IgnoreLayerCollision(layer, layer, !level.looseCubesCollide);
-  GameObject* boss = GameObject::Create("Boss");
-  boss->transform()->SetPosition(level.bossPosition);
-  manager.boss = boss;
-
-  std::set<std::tuple<int, int, int>> used;  // overlapping blocks share their cubes
-  for (const LevelBlock& block : level.blocks) {
-    for (int x = 0; x < block.count[0]; ++x)
-      for (int y = 0; y < block.count[1]; ++y)
-        for (int z = 0; z < block.count[2]; ++z) {
-          const int gx = block.origin[0] + x, gy = block.origin[1] + y, gz = block.origin[2] + z;
-          if (!used.emplace(gx, gy, gz).second) continue;
-          GameObject* cube = Engine::CreatePrimitive(Engine::PrimitiveType::Cube, "Cube");
-          cube->SetLayer(layer);
-          cube->transform()->SetParent(boss->transform(), true);
-          cube->transform()->SetPosition(level.CellPosition(gx, gy, gz));
-          cube->transform()->SetLocalScale(Vector3(level.cubeSize));
-          cube->GetComponent<Engine::MeshRenderer>()->material.color = block.color;
-          cube->AddComponent<BossCube>();
-        }
-  }
-  for (const LevelJoint& joint : level.joints) {
-    GameObject* go = Child("BossCubeJoint", *boss->transform());
-    go->SetLayer(layer);
-    const Vector3 first = level.CellPosition(joint.origin[0], joint.origin[1], joint.origin[2]);
-    const Vector3 cells(static_cast<float>(joint.count[0]), static_cast<float>(joint.count[1]),
-                        static_cast<float>(joint.count[2]));
-    go->transform()->SetPosition(first + (cells - 1.0f) * (level.cubeSize * 0.5f));
-    auto* volume = go->AddComponent<Engine::BoxCollider>();
-    volume->SetSize(cells * level.cubeSize);
-    volume->SetIsTrigger(true);
-    auto* j = go->AddComponent<BossCubeJoint>();
-    j->size = cells * level.cubeSize;
-  }
-  return boss;
+  BossBuilder builder(level, false);
+  builder.Step(std::numeric_limits<std::size_t>::max());
+  manager.boss = builder.boss();
+  return builder.boss();
 }
 
 Engine::TemplateOf<Missile> MissileTemplate(const Level& level) {

@@ -2,11 +2,14 @@
 // cameras and effects, and the play screen, on top of the shell's screen anchors.
 #pragma once
 
+#include <vector>
+
 #include "engine/Engine.h"
 #include "game/play/boss/BossCubeJoint.h"
 #include "game/play/level/Level.h"
 
 class UIManager;
+class BossCube;
 class BossCubeManager;
 class CopterGun;
 class LaunchButton;
@@ -32,8 +35,18 @@ int EnsureCubeLayer();
 // next missile held beside it or the bullet must not count.
 int EnsureProjectileLayer();
 
-// Builds the whole scene into the active scene; call inside a scene build.
-void Build(const Level& level, UIManager& ui);
+// A level's boss made and authored beforehand: its root (BossBuilder), its joints with
+// their lists filled (FillJointLists) and its standing cubes (the manager's list).
+struct PreparedBoss {
+  Engine::GameObject* root = nullptr;
+  bool authored = false;  // false: the joints and the cube list are left to the scene's wake
+  std::vector<Engine::Ref<BossCubeJoint>> joints;
+  std::vector<Engine::Ref<BossCube>> cubes;
+};
+
+// Builds the whole scene into the active scene; call inside a scene build. A prepared boss
+// takes the place of the boss built here (switched on there if it was built asleep).
+void Build(const Level& level, UIManager& ui, PreparedBoss* prepared = nullptr);
 
 // Parts of the build, also used on their own by small test scenes.
 Engine::GameObject* BuildBoss(const Level& level, BossCubeManager& manager);

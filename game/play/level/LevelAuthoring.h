@@ -13,8 +13,16 @@ class LevelAuthoring : public Engine::Component {
  public:
   std::vector<Engine::Ref<BossCubeJoint>> joints;
   Engine::Ref<BossCubeManager> manager;
+  // Set when the steps already ran behind the loading bar: the joints' lists are filled and
+  // this is the manager's cube list.
+  bool authored = false;
+  std::vector<Engine::Ref<BossCube>> cubes;
 
   void Awake() override {
+    if (authored) {
+      if (BossCubeManager* m = manager) m->bossCubeList = std::move(cubes);
+      return;
+    }
     FillJointLists(joints);  // all joints in one pass: the same lists as FillList on each
     if (BossCubeManager* m = manager) m->AddToList();
   }

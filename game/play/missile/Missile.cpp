@@ -6,12 +6,30 @@
 #include <unordered_set>
 
 #include "engine/camera/Camera.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "game/play/boss/BossCube.h"
 #include "game/play/boss/BossCubeJoint.h"
 #include "game/play/boss/BossCubeManager.h"
 #include "game/play/missile/MissileCamera.h"
 #include "game/play/missile/Rotate.h"
+
+namespace {
+
+// What a run's missiles share: whether the first one's camera has been freed.
+class MissileRunState final : public Engine::RuntimeSubsystem {
+ public:
+  explicit MissileRunState(Engine::Runtime&) {}
+  bool cameraDeactive = false;
+};
+
+}  // namespace
+
+bool Missile::cameraDeactive() { return Engine::Runtime::Current().Subsystem<MissileRunState>().cameraDeactive; }
+
+void Missile::SetCameraDeactive(bool deactive) {
+  Engine::Runtime::Current().Subsystem<MissileRunState>().cameraDeactive = deactive;
+}
 
 using Engine::Tween::Ease;
 
@@ -31,7 +49,7 @@ void Missile::ActivateParticles(bool isActivated) {
 }
 
 void Missile::ActivateCamera(bool isActivated) {
-  if (cameraDeactive) return;
+  if (cameraDeactive()) return;
   MissileCamera* cam = camera;
   if (!cam) return;
   if (isActivated) StartCoroutine(CameraStartRoutine());
@@ -56,7 +74,7 @@ void Missile::Launch(const Engine::Vector3& targetPos) {
 
   Engine::Transform& self = *transform();
   seq = Engine::Tween::NewSequence();
-  seq.Append(Engine::Tween::MoveLocalX(self, cameraDeactive ? 1.0f : 2.0f, kSlideDuration).SetEase(Ease::Linear))
+  seq.Append(Engine::Tween::MoveLocalX(self, cameraDeactive() ? 1.0f : 2.0f, kSlideDuration).SetEase(Ease::Linear))
       .Append(Engine::Tween::LookAt(self, targetPos, kTurnDuration))
       .OnComplete([self = Engine::Ref<Missile>(this), targetPos] {
         if (self) self->StartFlight(targetPos);
@@ -69,7 +87,7 @@ void Missile::StartFlight(const Engine::Vector3& targetPos) {
   self.SetParent(nullptr);
   const float duration = kPathLength / speed;
   const Engine::Ref<Missile> me(this);
-  Engine::Tween::Move(self, targetPos + self.forward() * kOvershoot, cameraDeactive ? kFastFlightShare * duration : duration)
+  Engine::Tween::Move(self, targetPos + self.forward() * kOvershoot, cameraDeactive() ? kFastFlightShare * duration : duration)
       .SetEase(Ease::Linear)
       .OnUpdate([me] {
         if (me) me->MoveUpdate();
@@ -88,11 +106,11 @@ void Missile::MoveUpdate() {
 }
 
 void Missile::SetCameraFree() {
-  if (cameraDeactive) return;
+  if (cameraDeactive()) return;
   MissileCamera* cam = camera;
   if (!cam) return;
   cam->free = true;
-  cameraDeactive = true;
+  SetCameraDeactive(true);
   Engine::Transform& view = *cam->transform();
   const Engine::Vector3 p = view.position();
   const Engine::Vector3 f = view.forward();
@@ -141,11 +159,14 @@ void Missile::Interact(BossCube* bossCube) {
   }
   Engine::Debug::Log("newTotalCubeAmount = " + std::to_string(hits.size()));
 
+  // One hide timer for the whole blast, on the manager that outlives it.
+  BossCube::HideBatch hiding;
   for (const auto& cube : hits)
-    if (BossCube* c = cube) c->Interact(centre, kBlastForce);
+    if (BossCube* c = cube) c->Interact(centre, kBlastForce, &hiding);
   for (const BossCubeJoint* joint : joints)
     for (const auto& cube : joint->JointedCubeList)
-      if (BossCube* c = cube; c && !c->IsActivated && !c->IsIntreacted) c->Interact(centre, kJointForce);
+      if (BossCube* c = cube; c && !c->IsActivated && !c->IsIntreacted) c->Interact(centre, kJointForce, &hiding);
+  hiding.Start(BossCubeManager::Instance.get());
 
   if (Engine::ParticleSystem* effect = hitParticle) {
     effect->transform()->SetParent(nullptr);

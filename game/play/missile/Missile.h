@@ -25,8 +25,10 @@ class Missile : public Engine::Component {
   static constexpr float kTurnDuration = 0.25f;
   static constexpr float kFastFlightShare = 0.2f;
 
-  // Set once the first missile's camera is freed; no later missile uses a camera.
-  static inline bool cameraDeactive = false;
+  // Set once the first missile's camera is freed; no later missile of the run uses a camera.
+  // Kept with the running engine, so that a new run starts with its first missile's camera.
+  static bool cameraDeactive();
+  static void SetCameraDeactive(bool deactive);
 
   Engine::Ref<Rotate> rotate;
   Engine::Ref<Engine::ParticleSystem> hitParticle;

@@ -87,9 +87,11 @@ RunTimeline::RunTimeline(Engine::Runtime& runtime)
     : runtime_(runtime), blastLog_(std::make_shared<BlastLog>()) {
   Engine::Debug::AddSink(blastLog_);
   handler_ = runtime_.AddFrameHandler(Engine::FramePhase::Render, [this] { Poll(); });
+  loaded_ = Engine::SceneManager::sceneLoaded() += [this](Engine::Scene*) { searchPending_ = true; };
 }
 
 RunTimeline::~RunTimeline() {
+  Engine::SceneManager::sceneLoaded() -= loaded_;
   runtime_.RemoveFrameHandler(handler_);
   Engine::Debug::RemoveSink(blastLog_);
 }
@@ -119,6 +121,22 @@ void RunTimeline::NewScene() {
 }
 
 void RunTimeline::Find() {
+  // The level flow and the wallet sit on root objects of the game scene, and the flow knows
+  // the gun, the boss's manager and the coin spawner: a look at the roots instead of a walk
+  // over every cube. Whatever is still missing is looked for in the whole world.
+  if (const Engine::Scene* scene = Engine::SceneManager::GetActiveScene()) {
+    for (Engine::GameObject* root : scene->GetRootGameObjects()) {
+      if (!root->activeInHierarchy()) continue;
+      if (!flow_) flow_ = root->GetComponent<LevelFlow>();
+      if (!wallet_) wallet_ = root->GetComponent<CurrencyCanvas>();
+    }
+  }
+  if (LevelFlow* flow = flow_) {
+    if (!gun_) gun_ = flow->gun;
+    if (!manager_) manager_ = flow->manager;
+    if (!spawner_) spawner_ = flow->spawner;
+  }
+  if (CopterGun* gun = gun_; gun && !button_) button_ = gun->launchButton;
   auto first = [this](auto& ref, auto tag) {
     using T = typename decltype(tag)::type;
     if (ref) return;
@@ -142,6 +160,8 @@ void RunTimeline::Find() {
 void RunTimeline::Poll() {
   if (gun_.IsMissing() || manager_.IsMissing()) NewScene();
   if (!gun_ || !manager_) {
+    if (!searchPending_) return;
+    searchPending_ = false;
     Find();
     if (!gun_ || !manager_) return;
   }

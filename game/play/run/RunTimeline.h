@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/scene/SceneManager.h"
 
 class CopterGun;
 class BossCubeManager;
@@ -77,6 +78,10 @@ class RunTimeline {
   std::shared_ptr<BlastLog> blastLog_;
   std::vector<TimelineEvent> events_;
 
+  // The game's objects are looked for after each scene load (and once at the start), not in
+  // every frame: a search walks every object, and a level's loading frames hold thousands.
+  bool searchPending_ = true;
+  Engine::Event<Engine::Scene*>::Handler loaded_;
   Engine::Ref<CopterGun> gun_;
   Engine::Ref<BossCubeManager> manager_;
   Engine::Ref<LaunchButton> button_;

@@ -55,11 +55,10 @@ void BuildGame(Engine::Scene& scene, const GameContent& content) {
 
 }  // namespace
 
-void Register(GameContent content) {
+void Register(GameContent content, GameStage stage) {
   Engine::SceneManager::RegisterScene(kLoading, BuildLoading);
-  Engine::SceneManager::RegisterScene(kGame, [content = std::move(content)](Engine::Scene& scene) {
-    BuildGame(scene, content);
-  });
+  Engine::SceneManager::RegisterScene(
+      kGame, [content = std::move(content)](Engine::Scene& scene) { BuildGame(scene, content); }, {}, std::move(stage));
 }
 
 }  // namespace ShellScenes

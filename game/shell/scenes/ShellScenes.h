@@ -6,6 +6,7 @@
 
 namespace Engine {
 class Scene;
+class LoadProgress;
 }
 class UIManager;
 
@@ -17,7 +18,12 @@ inline constexpr const char* kGame = "Game";
 // Fills the game scene after the shell's screen anchors exist (the gameplay's builder).
 using GameContent = std::function<void(Engine::Scene&, UIManager&)>;
 
-// Registers both scenes with the running engine; `content` fills the game scene.
-void Register(GameContent content = {});
+// Work on the gameplay's heavy parts done over the loading bar's frames before the game scene
+// activates (one call per frame until it returns true); see Engine::SceneDefinition::stage.
+using GameStage = std::function<bool(Engine::LoadProgress&)>;
+
+// Registers both scenes with the running engine; `content` fills the game scene, after `stage`
+// when the scene loads in the background.
+void Register(GameContent content = {}, GameStage stage = {});
 
 }  // namespace ShellScenes

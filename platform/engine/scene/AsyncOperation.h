@@ -1,5 +1,5 @@
-// Progress of a background scene load. Progress rises to 0.9 while the scene is prepared and
-// stops there until activation is allowed; the scene then replaces the current one and the
+// Progress of a background scene load. Progress rises to 0.9 while the scene is prepared (and
+// staged, for scenes with a main-thread stage) and stops there until activation is allowed; the scene then replaces the current one and the
 // operation is done (progress 1).
 #pragma once
 
@@ -13,6 +13,8 @@
 #include "engine/async/Routine.h"
 
 namespace Engine {
+
+class Scene;
 
 class AsyncOperation {
  public:
@@ -48,6 +50,9 @@ class AsyncOperation {
   bool known_ = true;  // false when no scene of that name is registered: never completes
   std::atomic<float> preparedShare_{0.0f};
   std::atomic<bool> prepared_{false};
+  std::atomic<float> stagedShare_{0.0f};
+  bool staged_ = false;            // the main-thread stage is done (or there is none)
+  Scene* holding_ = nullptr;  // what the stage built so far, until activation
   std::thread worker_;
 };
 

@@ -27,6 +27,8 @@ class Scene {
   std::string name_;
   int handle_;
   bool loaded_ = true;
+  // Holds what a background load builds before activation; not listed among the loaded scenes.
+  bool holding_ = false;
   std::vector<GameObject*> roots_;
 };
 

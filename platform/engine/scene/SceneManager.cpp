@@ -44,19 +44,20 @@ Scene* SceneSystem::CreateScene(std::string name) {
 }
 
 bool SceneSystem::SetActiveScene(Scene* scene) {
-  if (!scene || scene == dontDestroy_ || !scene->isLoaded()) return false;
+  if (!scene || scene == dontDestroy_ || scene->holding_ || !scene->isLoaded()) return false;
   active_ = scene;
   return true;
 }
 
 Scene* SceneSystem::GetSceneByName(std::string_view name) const {
   for (const auto& s : scenes_)
-    if (s.get() != dontDestroy_ && s->name() == name) return s.get();
+    if (s.get() != dontDestroy_ && !s->holding_ && s->name() == name) return s.get();
   return nullptr;
 }
 
 int SceneSystem::sceneCount() const {
-  return static_cast<int>(scenes_.size()) - (dontDestroy_ ? 1 : 0);
+  return static_cast<int>(std::count_if(scenes_.begin(), scenes_.end(),
+                                        [&](const auto& s) { return s.get() != dontDestroy_ && !s->holding_; }));
 }
 
 Scene* SceneSystem::dontDestroyOnLoadScene() {
@@ -91,6 +92,7 @@ std::shared_ptr<AsyncOperation> SceneSystem::LoadSceneAsync(std::string_view nam
     op->known_ = false;
     return op;
   }
+  op->staged_ = !it->second.stage;
   if (it->second.prepare) {
     auto prepare = it->second.prepare;
     AsyncOperation* raw = op.get();
@@ -110,19 +112,56 @@ std::shared_ptr<AsyncOperation> SceneSystem::LoadSceneAsync(std::string_view nam
   return op;
 }
 
+void SceneSystem::RunStage(AsyncOperation& op, const SceneDefinition& definition) {
+  if (!op.holding_) {
+    op.holding_ = NewScene(op.sceneName_);
+    op.holding_->holding_ = true;
+  }
+  // The stage's objects go into the holding scene; the active scene is back before anything else runs.
+  Scene* const active = active_;
+  active_ = op.holding_;
+  World& world = runtime_.world();
+  world.BeginBuild();
+  LoadProgress progress(op.stagedShare_);
+  try {
+    op.staged_ = definition.stage(progress);
+  } catch (...) {
+    Debug::LogError("Staging scene '" + op.sceneName_ + "' failed");
+    Debug::LogException(std::current_exception());
+    op.staged_ = true;
+  }
+  world.EndBuild();
+  active_ = active;
+}
+
 void SceneSystem::UpdateAsyncLoads() {
+  // A scene with a stage spends the first half of the bar preparing and the second staging.
   for (const auto& load : loads_) {
     AsyncOperation& op = *load;
-    op.progress_ = op.prepared_ ? kPreparedProgress : kPreparedProgress * op.preparedShare_.load();
+    const float prepared = op.prepared_ ? 1.0f : op.preparedShare_.load();
+    float total = prepared;
+    if (!op.staged_) total = 0.5f * prepared + (op.prepared_ ? 0.5f * op.stagedShare_.load() : 0.0f);
+    op.progress_ = kPreparedProgress * total;
   }
   // Loads activate in the order they were started, one per frame. The activation runs scene
   // code that may start further loads, so the list is left before it begins.
   if (loads_.empty()) return;
   const std::shared_ptr<AsyncOperation> op = loads_.front();
-  if (!op->prepared_ || !op->allowSceneActivation_) return;
+  if (!op->prepared_) return;
+  if (!op->staged_) {
+    // The stage's frames come after the preparation; activation waits for the last of them.
+    if (auto it = definitions_.find(op->sceneName_); it != definitions_.end() && it->second.stage) {
+      RunStage(*op, it->second);
+      return;
+    }
+    op->staged_ = true;
+  }
+  if (!op->allowSceneActivation_) return;
   if (op->worker_.joinable()) op->worker_.join();
   loads_.erase(loads_.begin());
-  LoadNow(op->sceneName_);
+  Scene* const held = op->holding_;
+  op->holding_ = nullptr;
+  LoadNow(op->sceneName_, held);
   op->progress_ = 1.0f;
   op->done_ = true;
   op->completed(*op);
@@ -131,7 +170,7 @@ void SceneSystem::UpdateAsyncLoads() {
 void SceneSystem::UnloadAllForSingleLoad() {
   std::vector<Scene*> unloading;
   for (auto& s : scenes_)
-    if (s.get() != dontDestroy_) unloading.push_back(s.get());
+    if (s.get() != dontDestroy_ && !s->holding_) unloading.push_back(s.get());
   for (Scene* s : unloading) DestroyScene(s);
 }
 
@@ -144,7 +183,7 @@ void SceneSystem::DestroyScene(Scene* scene) {
   std::erase_if(scenes_, [&](const auto& s) { return s.get() == scene; });
 }
 
-void SceneSystem::LoadNow(const std::string& name) {
+void SceneSystem::LoadNow(const std::string& name, Scene* held) {
   auto it = definitions_.find(name);
   if (it == definitions_.end()) return;
   const SceneDefinition definition = it->second;  // the builder may register scenes
@@ -152,6 +191,12 @@ void SceneSystem::LoadNow(const std::string& name) {
   Scene* scene = NewScene(name);
   active_ = scene;
   World& world = runtime_.world();
+  if (held) {
+    // What the stage built joins the new scene, in the order it was made.
+    const std::vector<GameObject*> roots = held->roots_;
+    for (GameObject* root : roots) world.MoveToScene(*root, scene);
+    std::erase_if(scenes_, [&](const auto& s) { return s.get() == held; });
+  }
   world.BeginBuild();
   try {
     if (definition.build) definition.build(*scene);
@@ -166,8 +211,8 @@ void SceneSystem::LoadNow(const std::string& name) {
 // ---- static facade ----
 
 void SceneManager::RegisterScene(std::string name, std::function<void(Scene&)> build,
-                                 std::function<void(LoadProgress&)> prepare) {
-  Scenes().Register(std::move(name), SceneDefinition{std::move(build), std::move(prepare)});
+                                 std::function<void(LoadProgress&)> prepare, std::function<bool(LoadProgress&)> stage) {
+  Scenes().Register(std::move(name), SceneDefinition{std::move(build), std::move(prepare), std::move(stage)});
 }
 bool SceneManager::IsRegistered(std::string_view name) { return Scenes().IsRegistered(name); }
 void SceneManager::LoadScene(std::string_view name) { Scenes().LoadScene(name); }

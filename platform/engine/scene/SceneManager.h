@@ -34,6 +34,13 @@ struct SceneDefinition {
   // Optional work done on a worker thread before activation (reading files, decoding data).
   // Must not touch scene objects.
   std::function<void(LoadProgress&)> prepare;
+  // Optional work on the main thread after `prepare`, one call per frame until it returns true,
+  // whether or not activation is allowed yet. Each call runs inside a build batch: what it
+  // makes wakes at the end of the call (an inactive root keeps it asleep instead). Its objects
+  // are held apart from the loaded scenes and become part of the scene when it activates,
+  // before `build` runs. A load at once (LoadScene) skips the stage: `build` must then make
+  // everything itself.
+  std::function<bool(LoadProgress&)> stage;
 };
 
 // The runtime's scene state; reached through the SceneManager facade.
@@ -63,7 +70,8 @@ class SceneSystem {
   Event<Scene*> sceneUnloaded;
 
  private:
-  void LoadNow(const std::string& name);
+  void LoadNow(const std::string& name, Scene* held = nullptr);
+  void RunStage(AsyncOperation& op, const SceneDefinition& definition);
   void UnloadAllForSingleLoad();
   Scene* NewScene(std::string name);
   void DestroyScene(Scene* scene);
@@ -82,7 +90,8 @@ class SceneSystem {
 class SceneManager {
  public:
   static void RegisterScene(std::string name, std::function<void(Scene&)> build,
-                            std::function<void(LoadProgress&)> prepare = {});
+                            std::function<void(LoadProgress&)> prepare = {},
+                            std::function<bool(LoadProgress&)> stage = {});
   static bool IsRegistered(std::string_view name);
   // Replaces every loaded scene with `name`: at the end of the current frame, or at once when
   // called outside a frame. An unknown name logs an error and changes nothing.

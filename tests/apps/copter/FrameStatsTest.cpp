@@ -68,4 +68,21 @@ TEST(FrameStats, ClockFaultsAreNotFrames) {
   EXPECT_EQ(stats.Summarize().worstFrame, 3);
 }
 
+TEST(FrameStats, LoadingLineCountsFramesAndNamesTheWorst) {
+  struct Case {
+    std::vector<double> ms;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {{}, "loading: no frames"},
+      {{0.5}, "loading: 1 frames, worst 0.50 ms at frame 0"},
+      {{1.0, 240.126, 3.0, 240.126}, "loading: 4 frames, worst 240.13 ms at frame 1"},
+  };
+  for (const Case& c : cases) {
+    FrameStats stats;
+    for (std::size_t i = 0; i < c.ms.size(); ++i) stats.Add(static_cast<int>(i), 0.0, c.ms[i]);
+    EXPECT_EQ(stats.LoadingLine(), c.line);
+  }
+}
+
 }  // namespace

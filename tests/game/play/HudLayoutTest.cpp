@@ -19,7 +19,7 @@ class HudLayout : public PlayFixture {
     Vantorq::HyperCasual::ZelSDK::ResetClassStateForTests();
     PlayScenes::Register(ParseLevel(TinyLevelJson("hud", 0.01f, 30), "hud"));
     runtime.Boot("Loading");
-    Frames(5);
+    FramesUntilGame();
   }
   ~HudLayout() override { Vantorq::HyperCasual::ZelSDK::ResetClassStateForTests(); }
   static Engine::UI::RectTransform& Rect(const char* name) {

@@ -33,7 +33,29 @@ class Missiles : public PlayFixture {
   }
 };
 
+// One run of its own: launches a held missile, reports whether it flew with its camera, and
+// flies on until the camera is set free.
+bool FirstLaunchHasCamera() {
+  EngineTest::TempFolder folder;
+  Engine::Runtime runtime(EngineTest::TestOptions(folder.path()));
+  Engine::GameObject* mount = Engine::GameObject::Create("Mount");
+  Level level;
+  level.cameraFollowDuration = 1.0f;
+  level.cameraFreeDistance = 4.0f;
+  Missile* m = Engine::Instantiate(GameScene::MissileTemplate(level), mount->transform(), false);
+  m->Launch({0.0f, 0.0f, 100.0f});
+  const bool withCamera = m->camera->gameObject()->activeSelf();
+  runtime.StepFrames(120, 1.0f / 60.0f);
+  EXPECT_TRUE(Missile::cameraDeactive());
+  return withCamera;
+}
+
 }  // namespace
+
+TEST(MissileRuns, EachRunStartsWithTheFirstMissilesCamera) {
+  EXPECT_TRUE(FirstLaunchHasCamera());
+  EXPECT_TRUE(FirstLaunchHasCamera());
+}
 
 TEST_F(Missiles, FirstMissileHasTheCameraThenSetsItFree) {
   MainCamera({0.0f, 10.0f, -30.0f});
@@ -54,7 +76,7 @@ TEST_F(Missiles, FirstMissileHasTheCameraThenSetsItFree) {
 
   Frames(61);  // a little over 1 s of flight
   EXPECT_TRUE(cam->free);
-  EXPECT_TRUE(Missile::cameraDeactive);
+  EXPECT_TRUE(Missile::cameraDeactive());
   Frames(236);  // just under 5 s of flight
   EXPECT_TRUE(m->gameObject()->activeSelf());
   Frames(4);
@@ -62,7 +84,7 @@ TEST_F(Missiles, FirstMissileHasTheCameraThenSetsItFree) {
 }
 
 TEST_F(Missiles, LaterMissilesFlyWithoutCameraAndFiveTimesFaster) {
-  Missile::cameraDeactive = true;
+  Missile::SetCameraDeactive(true);
   Missile* m = Held();
   m->Launch({0.0f, 0.0f, 100.0f});
   EXPECT_FALSE(m->camera->gameObject()->activeSelf());

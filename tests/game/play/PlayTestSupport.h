@@ -10,6 +10,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/physics/Physics.h"
 #include "engine/rendering/MeshRenderer.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -26,11 +27,16 @@ namespace PlayTest {
 class PlayFixture : public EngineTest::EngineFixture {
  protected:
   PlayFixture() {
-    Missile::cameraDeactive = false;
     cubeLayer = GameScene::EnsureCubeLayer();
     cubeMask = Engine::LayerMask(1u << cubeLayer);
   }
-  ~PlayFixture() override { Missile::cameraDeactive = false; }
+
+  // Steps frames until the game scene is active (its loading bar takes a few frames; at most
+  // 10 s), then two more, so that its objects have started.
+  void FramesUntilGame() {
+    for (int i = 0; i < 600 && Engine::SceneManager::GetActiveScene()->name() != "Game"; ++i) Frame();
+    Frames(2);
+  }
 
   BossCube* Cube(const Engine::Vector3& position, float size = 1.0f) {
     Engine::GameObject* go = Engine::CreatePrimitive(Engine::PrimitiveType::Cube, "Cube");

@@ -80,7 +80,7 @@ class LaunchTaps : public PlayFixture {
     Vantorq::HyperCasual::ZelSDK::ResetClassStateForTests();
     PlayScenes::Register(ParseLevel(TinyLevelJson("taps", 0.01f, 30), "taps"));
     runtime.Boot("Loading");
-    Frames(5);
+    FramesUntilGame();
     button = runtime.world().FindObjectsOfType<LaunchButton>().front();
     gun = button->copterGun;
   }

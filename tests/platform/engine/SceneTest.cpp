@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "EngineTestSupport.h"
@@ -189,6 +190,79 @@ TEST_F(Scenes, BackgroundPreparationReportsProgress) {
   }
   EXPECT_TRUE(op->isDone());
   EXPECT_NE(Engine::GameObject::Find("slow"), nullptr);
+}
+
+// A scene staged over three frames: each frame adds one part under an inactive root; the
+// build switches the root on. Nothing of the parts wakes until then, the current scene plays
+// on, and the parts join the new scene and wake in the order they were made.
+class StagedScenes : public Scenes {
+ protected:
+  void SetUp() override {
+    Scenes::SetUp();
+    Engine::SceneManager::RegisterScene(
+        "Staged",
+        [this](Engine::Scene&) {
+          if (Engine::GameObject* held = root) held->SetActive(true);
+          Engine::GameObject::Create("built")->AddComponent<Recorder>(log);
+          root = nullptr;
+        },
+        {},
+        [this](Engine::LoadProgress& progress) {
+          if (!root) {
+            root = Engine::GameObject::Create("root");
+            root->SetActive(false);
+          }
+          Engine::GameObject* part = Engine::GameObject::Create("part" + std::to_string(++parts));
+          part->transform()->SetParent(root->transform(), false);
+          part->AddComponent<Recorder>(log);
+          progress.Report(static_cast<float>(parts) / 3.0f);
+          return parts == 3;
+        });
+  }
+  Engine::Ref<Engine::GameObject> root;
+  int parts = 0;
+};
+
+TEST_F(StagedScenes, StageRunsOverFramesBehindTheCurrentScene) {
+  runtime.Boot("Menu");
+  Take();
+  auto op = Engine::SceneManager::LoadSceneAsync("Staged");
+  op->SetAllowSceneActivation(false);
+  // Preparation is the first half of the bar, the stage's share the second.
+  const float expected[] = {0.45f, 0.6f, 0.75f, 0.9f, 0.9f};
+  for (const float progress : expected) {
+    Frame();
+    EXPECT_FLOAT_EQ(op->progress(), progress) << "after part " << parts;
+    EXPECT_EQ(Engine::SceneManager::GetActiveScene()->name(), "Menu");
+    EXPECT_EQ(Engine::SceneManager::sceneCount(), 1);
+    EXPECT_EQ(Engine::SceneManager::GetSceneByName("Staged"), nullptr);
+  }
+  EXPECT_EQ(parts, 3);
+  EXPECT_FALSE(op->isDone());
+  for (const std::string& line : Take()) EXPECT_EQ(line.rfind("part", 0), std::string::npos) << line;
+
+  op->SetAllowSceneActivation(true);
+  Frame();
+  ASSERT_TRUE(op->isDone());
+  Engine::Scene* scene = Engine::SceneManager::GetActiveScene();
+  EXPECT_EQ(scene->name(), "Staged");
+  EXPECT_EQ(Engine::SceneManager::sceneCount(), 1);
+  EXPECT_EQ(Engine::GameObject::Find("menu"), nullptr);
+  ASSERT_NE(Engine::GameObject::Find("part2"), nullptr);
+  EXPECT_EQ(Engine::GameObject::Find("part2")->scene(), scene);
+  EXPECT_EQ(scene->rootCount(), 2);  // the staged root and the built object
+  Log awake;  // the new scene's lines, without the menu's goodbyes
+  for (const std::string& line : Take())
+    if (line.rfind("menu.", 0) == std::string::npos && awake.size() < 8) awake.push_back(line);
+  EXPECT_EQ(awake, (Log{"part1.Awake", "part1.OnEnable", "part2.Awake", "part2.OnEnable", "part3.Awake",
+                        "part3.OnEnable", "built.Awake", "built.OnEnable"}));
+}
+
+TEST_F(StagedScenes, LoadAtOnceSkipsTheStage) {
+  runtime.Boot("Staged");
+  EXPECT_EQ(parts, 0);
+  EXPECT_NE(Engine::GameObject::Find("built"), nullptr);
+  EXPECT_EQ(Engine::GameObject::Find("root"), nullptr);
 }
 
 TEST_F(Scenes, UnknownSceneLogsAnErrorAndNeverCompletes) {
