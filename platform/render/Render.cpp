@@ -42,7 +42,10 @@ void RenderHost::Impl::DrawAndPresent() {
   const int width = Screen::width();
   const int height = Screen::height();
   renderer->Draw(width, height);
-  if (const auto* gui = runtime.FindSubsystem<UI::ImmediateGui>(); gui && !gui->lastFrame().items().empty()) {
+  const auto* gui = runtime.FindSubsystem<UI::ImmediateGui>();
+  if (gui && gui->lastFrame().items().empty() && overlay) {
+    overlay->Draw(gui->lastFrame(), width, height, 0.0f);  // lets go of the pictures it held
+  } else if (gui && !gui->lastFrame().items().empty()) {
     if (!overlay) overlay = std::make_unique<ImGuiLayer>(FindFontFile(""));
     glBindFramebuffer(GL_FRAMEBUFFER, renderer->frame().framebuffer.get());
     renderer->CountDrawCalls(overlay->Draw(gui->lastFrame(), width, height, runtime.time().unscaledDeltaTime));
@@ -96,6 +99,8 @@ void RenderHost::SaveScreenshot(const std::string& file) const {
 }
 
 const FrameStats& RenderHost::lastFrame() const { return impl_->renderer->stats(); }
+
+std::uint64_t RenderHost::overlayPictureUploads() const { return impl_->overlay ? impl_->overlay->pictureUploads() : 0; }
 
 void RenderHost::RegisterTexture(const std::string& name, std::shared_ptr<const Texture2D> texture) {
   impl_->surface->MakeCurrent();

@@ -3,6 +3,7 @@
 // offscreen) with PNG screenshots. No graphics headers leak from here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,8 @@ class RenderHost {
   // Writes the last frame as a PNG; throws RenderError when the file cannot be written.
   void SaveScreenshot(const std::string& file) const;
   const FrameStats& lastFrame() const;
+  // Pixel uploads of the immediate-mode screens' pictures so far: one per new or changed picture.
+  std::uint64_t overlayPictureUploads() const;
   // Makes a texture known by name, for UI images whose sprite names it.
   void RegisterTexture(const std::string& name, std::shared_ptr<const Texture2D> texture);
   // Screenshots of the options still to be taken.

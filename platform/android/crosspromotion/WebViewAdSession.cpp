@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "android/JavaRuntime.h"
+#include "android/crosspromotion/CreativeView.h"
 #include "android/privacy/RealtimeDelay.h"
 #include "device/DeviceProfile.h"
 #include "engine/async/MainThreadQueue.h"
@@ -118,8 +119,8 @@ void WebViewAdSession::OpenOverlay() {
       if (const auto self = weak.lock()) self->rewardReady_ = true;
     });
   }
-  // The overlay draws the creative's name in its area: the image and video views of creatives
-  // take this area's place once the overlay can draw textures.
+  // The click area carries the creative's name; its picture, when it can be shown, covers it.
+  view_ = std::make_unique<CreativeView>(creativePath_);
   screen_ = Engine::UI::ImmediateGui::Current().Add(nullptr, [weak, name, creative](Engine::UI::GuiContext& gui) {
     const auto self = weak.lock();
     if (!self || self->finished_) return;
@@ -129,19 +130,26 @@ void WebViewAdSession::OpenOverlay() {
       // A strip at the bottom, as a banner sits on a phone.
       const float strip = std::max(48.0f, height * 0.08f);
       gui.Label(name, {0, height - strip, width * 0.35f, strip});
-      if (gui.Button("Play " + name + " [" + creative + "]", {width * 0.35f, height - strip, width * 0.65f, strip})) self->SendReport("click", "");
+      const Engine::Rect area{width * 0.35f, height - strip, width * 0.65f, strip};
+      if (gui.Button("Play " + name + " [" + creative + "]", area)) self->SendReport("click", "");
+      self->DrawCreative(gui, area);
       return;
     }
     const float margin = width * 0.08f;
     const float line = std::max(40.0f, height * 0.06f);
     gui.Label(name, {margin, margin + line, width - 2 * margin, line});
-    if (gui.Button("[" + creative + "]", {margin, margin + 2.5f * line, width - 2 * margin, height - 2 * margin - 3.5f * line})) {
-      self->SendReport("click", "");
-    }
+    const Engine::Rect area{margin, margin + 2.5f * line, width - 2 * margin, height - 2 * margin - 3.5f * line};
+    if (gui.Button("[" + creative + "]", area)) self->SendReport("click", "");
+    self->DrawCreative(gui, area);
     const bool rewarded = self->kind_ == WebViewAdKind::Rewarded;
     const std::string close = rewarded && !self->rewardReady_ ? "Close (no reward yet)" : "Close";
     if (gui.Button(close, {width - margin - width * 0.3f, margin * 0.5f, width * 0.3f, line})) self->Finish(rewarded && self->rewardReady_);
   });
+}
+
+void WebViewAdSession::DrawCreative(Engine::UI::GuiContext& gui, const Engine::Rect& area) const {
+  if (!view_) return;
+  if (const auto picture = view_->picture()) gui.Image(picture, Engine::UI::FitPicture(area, picture->width(), picture->height()));
 }
 
 void WebViewAdSession::Finish(bool rewardEarned) {
@@ -157,6 +165,7 @@ void WebViewAdSession::Close() {
     if (auto* gui = runtime->FindSubsystem<Engine::UI::ImmediateGui>()) gui->Remove(screen_);
   }
   screen_ = 0;
+  view_.reset();
 }
 
 }  // namespace Android

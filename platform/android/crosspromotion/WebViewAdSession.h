@@ -1,6 +1,6 @@
 // One showing of a web-view cross-promotion ad on the desktop: in a window an overlay with the
-// promoted app's name, a click area and (interstitial, rewarded) a close button; headless the
-// device profile's script. Reports go to the ad's listener on the Java-side thread.
+// promoted app's name, a click area showing the creative (its image, or its video looping) and
+// (interstitial, rewarded) a close button; headless the device profile's script. Reports go to the ad's listener on the Java-side thread.
 #pragma once
 
 #include <atomic>
@@ -8,7 +8,16 @@
 #include <memory>
 #include <string>
 
+namespace Engine {
+struct Rect;
+namespace UI {
+class GuiContext;
+}
+}  // namespace Engine
+
 namespace Android {
+
+class CreativeView;
 
 enum class WebViewAdKind { Interstitial, Rewarded, Banner };
 
@@ -39,6 +48,7 @@ class WebViewAdSession : public std::enable_shared_from_this<WebViewAdSession> {
   void RunScript();
   void OpenOverlay();
   void Finish(bool rewardEarned);
+  void DrawCreative(Engine::UI::GuiContext& gui, const Engine::Rect& area) const;
 
   const WebViewAdKind kind_;
   const std::string adId_;
@@ -48,6 +58,8 @@ class WebViewAdSession : public std::enable_shared_from_this<WebViewAdSession> {
   std::atomic<bool> finished_{false};
   std::atomic<bool> rewardReady_{false};
   int screen_ = 0;
+  // Made with the overlay, on the main thread; released there by Close.
+  std::unique_ptr<CreativeView> view_;
 };
 
 }  // namespace Android

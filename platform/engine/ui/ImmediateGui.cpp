@@ -21,14 +21,27 @@ bool OwnerActive(const Object* owner) {
 
 }  // namespace
 
+Rect FitPicture(const Rect& area, int width, int height) {
+  if (width < 1 || height < 1 || area.width <= 0 || area.height <= 0) return area;
+  const float scale = std::min(area.width / static_cast<float>(width), area.height / static_cast<float>(height));
+  const float w = static_cast<float>(width) * scale;
+  const float h = static_cast<float>(height) * scale;
+  return {area.x + (area.width - w) * 0.5f, area.y + (area.height - h) * 0.5f, w, h};
+}
+
 bool GuiContext::Button(const std::string& label, const Rect& rect) {
   const bool clicked = released_ && rect.Contains(pressAt_) && rect.Contains(releaseAt_);
-  items_.push_back({GuiItem::Kind::Button, label, rect, clicked});
+  items_.push_back({GuiItem::Kind::Button, label, rect, clicked, nullptr});
   return clicked;
 }
 
 void GuiContext::Label(const std::string& text, const Rect& rect) {
-  items_.push_back({GuiItem::Kind::Label, text, rect, false});
+  items_.push_back({GuiItem::Kind::Label, text, rect, false, nullptr});
+}
+
+void GuiContext::Image(std::shared_ptr<const GuiPicture> picture, const Rect& rect) {
+  if (!picture) return;
+  items_.push_back({GuiItem::Kind::Image, {}, rect, false, std::move(picture)});
 }
 
 ImmediateGui::ImmediateGui(Runtime& runtime) : runtime_(runtime) {

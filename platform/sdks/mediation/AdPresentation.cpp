@@ -37,6 +37,7 @@ void Draw(const std::shared_ptr<Showing>& showing, UI::GuiContext& gui) {
   // The whole card is the ad: a tap on it is a click.
   const Rect card{line * 0.5f, line * 2.0f, width - line, height - line * 5.0f};
   if (gui.Button(screen.network + "\n" + screen.placement, card) && showing->onClick) showing->onClick();
+  if (screen.creative) gui.Image(screen.creative, UI::FitPicture(card, screen.creative->width(), screen.creative->height()));
 
   const double remaining = std::max(0.0, screen.closeButtonDelaySeconds - elapsed);
   const Rect corner{width - line * 4.0f, line * 0.25f, line * 3.5f, line * 1.5f};

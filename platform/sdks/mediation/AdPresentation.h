@@ -1,11 +1,15 @@
 // The ads of the mediation stand-in in a window. The full-screen ad: a card naming the network
-// and the placement, a tap area that counts as a click on the ad, a countdown, and a close
+// and the placement (covered by the ad's picture when it has one), a tap area that counts as a
+// click on the ad, a countdown, and a close
 // button once the ad may be closed (for a rewarded video: once it has played to its end). The
 // banner: a strip along the bottom of the screen naming its network; a tap on it is a click.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "engine/ui/ImmediateGui.h"
 
 namespace Engine::Mediation {
 
@@ -15,6 +19,8 @@ struct AdScreen {
   std::string placement;
   double lengthSeconds = 5.0;
   double closeButtonDelaySeconds = 3.0;
+  // The creative, drawn in its own shape over the card; empty: the card alone.
+  std::shared_ptr<const UI::GuiPicture> creative;
 };
 
 // Shows `screen` on the running engine's immediate-mode overlay until its close button is

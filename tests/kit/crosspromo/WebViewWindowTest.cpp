@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "android/JavaRuntime.h"
 #include "android/crosspromotion/WebViewAdClasses.h"
 #include "device/DeviceProfile.h"
+#include "engine/core/GameObject.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/ImmediateGui.h"
 #include "kit/crosspromo/DisplayContent.h"
@@ -83,12 +85,26 @@ class WebViewSideTest : public ::testing::Test {
     }
     return listener->Reports().size() >= count;
   }
-  void Show(std::string_view javaClass, const std::string& method, const std::string& id, bool listenerFirst) {
+  void Show(std::string_view javaClass, const std::string& method, const std::string& id, bool listenerFirst,
+            const std::string& creative = "/data/x/promo.mp4") {
     const Android::AndroidJavaClass java(javaClass);
-    const std::string content = Tamrel::CrossPromo::BuildDisplayContent("/data/x/promo.mp4");
+    const std::string content = Tamrel::CrossPromo::BuildDisplayContent(creative);
     if (listenerFirst) java.CallStatic("SetAdEventListener", listener);
     java.CallStatic(method, id, page.string(), content);
     if (!listenerFirst) java.CallStatic("SetAdEventListener", listener);
+  }
+  const Engine::UI::GuiItem* ImageItem() {
+    for (const auto& item : Engine::UI::ImmediateGui::Current().lastFrame().items())
+      if (item.kind == Engine::UI::GuiItem::Kind::Image) return &item;
+    return nullptr;
+  }
+  // Frames until the overlay draws a picture (bounded: a video opens on a worker thread).
+  const Engine::UI::GuiItem* AwaitImage() {
+    for (int i = 0; i < 2000 && ImageItem() == nullptr; ++i) {
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ImageItem();
   }
   const Engine::UI::GuiItem* Item(std::string_view text) {
     for (const auto& item : Engine::UI::ImmediateGui::Current().lastFrame().items())
@@ -179,6 +195,83 @@ TEST_F(WindowTest, BannerStaysUntilHiddenAndTellsWhenReplaced) {
             (std::set<std::string>{"OnAdEventReceived b-1 override ", "OnAdEventReceived b-2 shown true"}));
   EXPECT_EQ(reports[4], "OnAdEventReceived b-2 hidden ");
   EXPECT_EQ(reports[5], "OnAdEventReceived b-2 unloaded ");
+}
+
+std::filesystem::path Creative(const std::string& relative) {
+  return std::filesystem::path(COPTER_BACKEND_DATA_DIR) / "content" / relative;
+}
+
+// The click area shows the creative's picture in its own shape; a video's frames keep changing
+// past its end (it loops), in the same picture; closing the ad takes the picture away.
+TEST_F(WindowTest, CreativesAreDrawnFromTheirLocalFiles) {
+  struct Case {
+    std::string_view javaClass;
+    const char* method;
+    const char* creative;
+    const char* area;
+    float aspect;
+    bool moving;
+  };
+  const std::vector<Case> cases = {
+      {Android::kWebViewInterstitialClass, "ShowInterstitial", "tinyfarm/banner.png", "[banner.png]", 320.0f / 50.0f, false},
+      {Android::kWebViewInterstitialClass, "ShowInterstitial", "paperpilot/banner.jpg", "[banner.jpg]", 320.0f / 50.0f, false},
+      {Android::kWebViewBannerClass, "ShowBanner", "tinyfarm/promo.mp4", "Play Tiny Farm Tycoon", 320.0f / 180.0f, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.creative);
+    // Interstitials take the listener set after their show call, banners the one before.
+    const bool banner = c.javaClass == Android::kWebViewBannerClass;
+    Show(c.javaClass, c.method, "c-" + std::to_string(++n), banner, Creative(c.creative).string());
+    const auto* image = AwaitImage();
+    ASSERT_NE(image, nullptr);
+    const auto* area = Item(c.area);
+    ASSERT_NE(area, nullptr);
+    const Engine::Rect shown = image->rect;
+    EXPECT_NEAR(shown.width / shown.height, c.aspect, 0.05f);
+    EXPECT_GE(shown.x, area->rect.x - 0.5f);
+    EXPECT_GE(shown.y, area->rect.y - 0.5f);
+    EXPECT_LE(shown.x + shown.width, area->rect.x + area->rect.width + 0.5f);
+    EXPECT_LE(shown.y + shown.height, area->rect.y + area->rect.height + 0.5f);
+    const auto picture = image->picture;
+    ASSERT_EQ(picture->pixels().size(), static_cast<std::size_t>(picture->width() * picture->height() * 4));
+
+    // Three seconds of a two-second video; a picture changes only when a frame arrives.
+    std::set<std::uint64_t> versions;
+    for (int i = 0; i < 90; ++i) {
+      Frame(1.0f / 30.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_NE(ImageItem(), nullptr);
+      EXPECT_EQ(ImageItem()->picture, picture);
+      if (i >= 75) versions.insert(picture->version());
+    }
+    if (c.moving) {
+      EXPECT_GT(versions.size(), 1u) << "the video stopped at its end";
+    } else {
+      EXPECT_EQ(versions.size(), 1u);
+    }
+
+    if (banner) {
+      Android::AndroidJavaClass(Android::kWebViewBannerClass).CallStatic("HideBanner");
+      for (int i = 0; i < 5; ++i) Frame();
+    } else {
+      Click("Close");
+      Frame();
+    }
+    EXPECT_EQ(ImageItem(), nullptr);
+  }
+}
+
+// Headless nothing is opened for a creative that could be drawn: the script alone reports.
+TEST_F(WebViewSideTest, HeadlessShowsNoCreative) {
+  Android::DeviceProfile device = saved;
+  device.crossPromotion = {true, 0.5, false, false};
+  Android::DeviceProfile::SetCurrent(device);
+  Show(Android::kWebViewInterstitialClass, "ShowInterstitial", "h-1", false, Creative("tinyfarm/promo.mp4").string());
+  ASSERT_TRUE(Reports(2));
+  EXPECT_EQ(listener->Reports(), (std::vector<std::string>{"OnAdEventReceived h-1 shown true", "OnAdEventReceived h-1 hidden "}));
+  EXPECT_TRUE(Engine::UI::ImmediateGui::Current().lastFrame().items().empty());
+  EXPECT_EQ(Engine::GameObject::Find("Web view video"), nullptr);
 }
 
 // Headless, the device profile's script plays the ad.

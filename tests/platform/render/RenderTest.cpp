@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 #include <filesystem>
@@ -348,6 +349,46 @@ TEST_F(Headless, ImmediateModeButtonIsDrawnByTheOverlay) {
   const Color32 inButton = image.GetPixel(16, kHeight - 1 - 46);
   EXPECT_TRUE(Near(inButton, {66, 66, 74, 255}, 12)) << Show(inButton);
   EXPECT_TRUE(Near(image.GetPixel(16, 20), ToBytes(options.background)));
+}
+
+// A picture whose pixels a producer rewrites (as a video frame does), one colour at a time.
+struct ChangingPicture {
+  int width() const { return 4; }
+  int height() const { return 4; }
+  std::span<const std::uint8_t> pixels() const { return bytes; }
+  std::uint64_t version() const { return changes; }
+  void Fill(Color32 c) {
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+      bytes[i] = c.r;
+      bytes[i + 1] = c.g;
+      bytes[i + 2] = c.b;
+      bytes[i + 3] = c.a;
+    }
+    ++changes;
+  }
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(64, 0);
+  std::uint64_t changes = 0;
+};
+
+TEST_F(Headless, ImmediateModeImageIsUploadedOnlyWhenItsPixelsChange) {
+  Start();
+  ASSERT_TRUE(host);
+  NewCamera({0, 0, 0});
+  const auto source = std::make_shared<ChangingPicture>();
+  source->Fill({255, 0, 0, 255});
+  const auto picture = UI::MakePicture(std::shared_ptr<const ChangingPicture>(source));
+  UI::ImmediateGui::Current().Add(nullptr, [&](UI::GuiContext& gui) { gui.Image(picture, {20, 30, 60, 40}); });
+  // Rectangles are from the top-left; the capture is bottom row first.
+  const auto inImage = [](const Texture2D& image) { return image.GetPixel(50, kHeight - 1 - 50); };
+  EXPECT_TRUE(Near(inImage(Draw()), {255, 0, 0, 255}, 6)) << Show(inImage(Draw()));
+  EXPECT_TRUE(Near(Draw().GetPixel(5, kHeight - 1 - 5), ToBytes(options.background)));
+  EXPECT_EQ(host->overlayPictureUploads(), 1u);  // unchanged frames reuse the GL copy
+
+  source->Fill({0, 0, 255, 255});
+  const Texture2D changed = Draw();
+  EXPECT_TRUE(Near(inImage(changed), {0, 0, 255, 255}, 6)) << Show(inImage(changed));
+  Draw();
+  EXPECT_EQ(host->overlayPictureUploads(), 2u);
 }
 
 TEST_F(Headless, ScreenshotsAreWrittenAsPngsTopRowFirst) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "engine/ui/ImmediateGui.h"
 #include "engine/log/Debug.h"
 #include "sdks/SdkCallLog.h"
+#include "sdks/mediation/AdPresentation.h"
 
 namespace {
 
@@ -408,6 +411,49 @@ TEST(MediationSdkWindowTest, TheOverlayShowsTheAdUntilItsCloseButtonIsPressed) {
   sdk->CloseShownAd();
   pass(0.1);
   EXPECT_TRUE(texts().empty());
+}
+
+// A wide picture, as a banner creative is.
+struct WidePicture {
+  int width() const { return 320; }
+  int height() const { return 50; }
+  std::span<const std::uint8_t> pixels() const { return bytes; }
+  std::uint64_t version() const { return 1; }
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(320 * 50 * 4, 200);
+};
+
+// An ad with a creative shows it in its own shape inside the card; one without shows the card.
+TEST(MediationSdkWindowTest, TheCreativeIsDrawnInsideTheCardKeepingItsShape) {
+  EngineTest::TempFolder folder;
+  auto options = EngineTest::TestOptions(folder.path());
+  options.batchMode = false;
+  Engine::Runtime runtime(options);
+  const auto picture = Engine::UI::MakePicture(std::make_shared<const WidePicture>());
+  for (const bool withCreative : {true, false}) {
+    Engine::Mediation::AdScreen screen;
+    screen.network = "Alpha";
+    screen.placement = "level_end";
+    if (withCreative) screen.creative = picture;
+    const int id = Engine::Mediation::PresentAdScreen(screen, [] {}, [](bool) {});
+    ASSERT_NE(id, 0);
+    runtime.Step(0.05f);
+    const auto& items = Engine::UI::ImmediateGui::Current().lastFrame().items();
+    const auto card = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.text == "Alpha\nlevel_end"; });
+    ASSERT_NE(card, items.end());
+    const auto image = std::find_if(items.begin(), items.end(), [](const auto& i) { return i.kind == Engine::UI::GuiItem::Kind::Image; });
+    if (!withCreative) {
+      EXPECT_EQ(image, items.end());
+    } else {
+      ASSERT_NE(image, items.end());
+      EXPECT_EQ(image->picture, picture);
+      EXPECT_NEAR(image->rect.width / image->rect.height, 320.0f / 50.0f, 0.01f);
+      EXPECT_NEAR(image->rect.width, card->rect.width, 0.5f);  // a wide picture spans the card
+      EXPECT_NEAR(image->rect.y + image->rect.height / 2, card->rect.y + card->rect.height / 2, 0.5f);
+    }
+    Engine::Mediation::RemoveAdScreen(id);
+    runtime.Step(0.05f);
+    EXPECT_TRUE(Engine::UI::ImmediateGui::Current().lastFrame().items().empty());
+  }
 }
 
 TEST(MediationSettingsTest, ThePackagedFileReads) {

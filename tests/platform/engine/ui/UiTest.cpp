@@ -143,4 +143,32 @@ TEST_F(UiTest, ImmediateModeRecordsAButtonAndReportsItsClick) {
   EXPECT_TRUE(ImmediateGui::Current().lastFrame().items().empty());
 }
 
+// A picture of one colour, as an image library's texture would expose it.
+struct SolidPicture {
+  int width() const { return 2; }
+  int height() const { return 1; }
+  std::span<const std::uint8_t> pixels() const { return bytes; }
+  std::uint64_t version() const { return 7; }
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(8, 255);
+};
+
+TEST_F(UiTest, ImmediateModeRecordsImagesInOrderWithTheirPictures) {
+  const auto picture = MakePicture(std::make_shared<const SolidPicture>());
+  ImmediateGui::Current().Add(nullptr, [&](GuiContext& gui) {
+    gui.Label("before", {0, 0, 10, 10});
+    gui.Image(picture, {20, 30, 40, 50});
+    gui.Image(nullptr, {0, 0, 5, 5});  // nothing to show: not recorded
+  });
+  Frames(1);
+  const auto& items = ImmediateGui::Current().lastFrame().items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].kind, GuiItem::Kind::Image);
+  EXPECT_EQ(items[1].rect, (Rect{20, 30, 40, 50}));
+  ASSERT_EQ(items[1].picture, picture);
+  EXPECT_EQ(items[1].picture->width(), 2);
+  EXPECT_EQ(items[1].picture->pixels().size(), 8u);
+  EXPECT_EQ(items[1].picture->version(), 7u);
+  EXPECT_EQ(items[0].picture, nullptr);
+}
+
 }  // namespace
