@@ -91,7 +91,10 @@ MediationSettings MediationSettings::Parse(std::string_view json) {
   if (!root.contains("networks") || !root.at("networks").is_array()) Fail("networks", "expected a list of networks");
   const Json& networks = root.at("networks");
   for (std::size_t i = 0; i < networks.size(); ++i) {
-    settings.networks.push_back(ReadNetwork(networks[i], "networks[" + std::to_string(i) + "]"));
+    const std::string where = "networks[" + std::to_string(i) + "]";
+    settings.networks.push_back(ReadNetwork(networks[i], where));
+    if (const std::string creative = Text(networks[i], "creative", "", where); !creative.empty())
+      settings.creatives.insert_or_assign(settings.networks.back().name, creative);
   }
   return settings;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,10 @@ struct MediationSettings {
   // Seed of the fill decisions: the same settings and the same calls give the same outcomes.
   std::uint64_t seed = 1;
   std::vector<MediationNetwork> networks;
+  // Network name to the picture its full-screen ad shows in a window: an image file (png, jpg or
+  // gif), relative to the data folder unless absolute; a network without one, or with an
+  // unreadable one, shows the plain card. Read from each network's "creative" member.
+  std::map<std::string, std::string, std::less<>> creatives;
   // Real time from the init call to its completion callback.
   double initSeconds = 0.2;
   // Length of a shown ad (real time); headless, the ad closes by itself after it.

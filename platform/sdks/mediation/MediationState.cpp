@@ -6,7 +6,10 @@
 #include "engine/async/MainThreadQueue.h"
 #include "engine/async/Routine.h"
 #include "engine/async/RoutineScheduler.h"
+#include "engine/log/Debug.h"
+#include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
+#include "media/Texture.h"
 #include "sdks/SdkCallLog.h"
 #include "sdks/mediation/AdPresentation.h"
 
@@ -237,6 +240,7 @@ void MediationSdk::State::BeginShow(AdFormat format, const std::string& placemen
   screen.rewarded = rewardedAd;
   screen.network = settings.networks[networkIndex].name;
   screen.placement = placement;
+  if (!Application::isBatchMode()) screen.creative = Creative(networkIndex);
   screen.lengthSeconds = rewardedAd ? settings.rewardedSeconds : settings.interstitialSeconds;
   screen.closeButtonDelaySeconds = rewardedAd ? screen.lengthSeconds : settings.closeButtonDelaySeconds;
   auto weak = weak_from_this();
@@ -333,6 +337,24 @@ bool MediationSdk::State::Capped(const Slot& slot, std::string_view placement) c
   for (const auto& capped : settings.networks[*slot.network].cappedPlacements)
     if (capped == placement) return true;
   return false;
+}
+
+std::shared_ptr<const UI::GuiPicture> MediationSdk::State::Creative(std::size_t network) {
+  if (const auto found = creatives.find(network); found != creatives.end()) return found->second;
+  std::shared_ptr<const UI::GuiPicture> picture;
+  const auto named = settings.creatives.find(settings.networks[network].name);
+  if (named != settings.creatives.end()) {
+    std::filesystem::path file(named->second);
+    if (file.is_relative()) file = std::filesystem::path(Application::dataPath()) / file;
+    const auto loaded = Media::Texture::Load(file);
+    if (loaded) {
+      picture = UI::MakePicture(std::shared_ptr<const Media::Texture>(loaded.value()));
+    } else {
+      Debug::LogWarning("Mediation: the creative of " + settings.networks[network].name + " is unreadable (" + loaded.error() + ")");
+    }
+  }
+  creatives.emplace(network, picture);
+  return picture;
 }
 
 }  // namespace Engine::Mediation

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sdks/mediation/ImpressionThread.h"
+#include "engine/ui/ImmediateGui.h"
 #include "sdks/mediation/MediationSdk.h"
 
 namespace Engine::Mediation {
@@ -67,11 +68,15 @@ struct MediationSdk::State : std::enable_shared_from_this<State> {
   std::size_t showNetwork = 0;
   std::string showPlacement;
   std::uint64_t impressionCount = 0;
+  // The networks' pictures, decoded on first use; main thread only.
+  std::map<std::size_t, std::shared_ptr<const UI::GuiPicture>> creatives;
   // Last member: joined first when the state goes, while everything else is still there.
   ImpressionThread impressions;
 
   // In [0, 1), from the seeded generator alone, so every standard library draws the same.
   double Draw();
+  // The picture of `network`'s full-screen ad, or none (the plain card). Main thread only.
+  std::shared_ptr<const UI::GuiPicture> Creative(std::size_t network);
   Outcome WaterfallLocked();
   Slot& SlotFor(AdFormat format);
   std::shared_ptr<MediationListener> Listener() const;

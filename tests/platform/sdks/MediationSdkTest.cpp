@@ -21,6 +21,7 @@
 #include "engine/ui/ImmediateGui.h"
 #include "engine/log/Debug.h"
 #include "sdks/SdkCallLog.h"
+#include "media/Texture.h"
 #include "sdks/mediation/AdPresentation.h"
 
 namespace {
@@ -462,6 +463,10 @@ TEST(MediationSettingsTest, ThePackagedFileReads) {
   for (const auto& network : settings.networks) {
     EXPECT_FALSE(network.name.empty());
     EXPECT_GT(network.fillRate, 0.0);
+    // Each network's picture is one of the emulator's sample creatives, which decode.
+    const auto creative = settings.creatives.find(network.name);
+    ASSERT_NE(creative, settings.creatives.end()) << network.name;
+    EXPECT_TRUE(Engine::Media::Texture::Load(std::filesystem::path(COPTER_ASSETS_DIR) / creative->second)) << creative->second;
   }
 }
 
@@ -474,6 +479,7 @@ TEST(MediationSettingsTest, MistakesNameTheMemberAtFault) {
       {R"({"networks": [{"name": "A", "fillRate": 1.5}]})", "networks[0].fillRate"},
       {R"({"networks": [{"name": "A", "loadLatencySeconds": "slow"}]})", "networks[0].loadLatencySeconds"},
       {R"({"networks": [{"name": "A", "cappedPlacements": [3]}]})", "networks[0].cappedPlacements"},
+      {R"({"networks": [{"name": "A", "creative": 7}]})", "networks[0].creative"},
       {R"({"seed": -1, "networks": []})", "seed"},
   };
   for (const auto& [text, member] : cases) {
