@@ -52,6 +52,10 @@ struct ColliderEntry {
   bool quiet = false;
   Aabb aabb;                   // world box of a static collider
   int childIndex = -1;         // in the owner's compound
+  // The first body on the collider's own object when that body last marked it (see
+  // MarkSubtreeDirty): spares the search for the owner at the next resolve, if still there.
+  BodyEntry* ownerHint = nullptr;
+  std::uint32_t ownerHintSlot = 0;
   std::uint64_t hooksEpoch = 0;  // PhysicsImpl::hooksEpoch when `hooks` was taken
   std::uint32_t hooks = 0;       // contact hooks of the objects its contacts are delivered to
 };
@@ -155,6 +159,17 @@ struct PairRecord {
   std::vector<ContactPoint> contacts;  // seen from a
 };
 
+// Bullet damping from a drag coefficient at a step length, remembered for the last pair asked:
+// the bodies a blast makes share their drags, so the power is worked out once for all of them.
+struct DampingMemo {
+  float Get(float drag, float dt);
+
+ private:
+  float lastDrag = -1.0f;
+  float lastDt = 0.0f;
+  float damping = 0.0f;
+};
+
 // World pose of a collider's shape from its transform (centre included); `geom` is set to its
 // geometry at the transform's scale.
 Pose ShapePoseFromTransform(const Collider& c, Geom& geom);
@@ -181,7 +196,8 @@ struct PhysicsImpl {
   void AddBody(Rigidbody& rb);
   void RemoveBody(Rigidbody& rb);
   void MarkDirty(BodyEntry& b);
-  void MarkSubtreeDirty(Transform& root);
+  // `body`: the body on root's object that asks (its colliders there learn it as their owner).
+  void MarkSubtreeDirty(Transform& root, BodyEntry* body = nullptr);
   void ApplyBodySettings(BodyEntry& b);
   // Explosion impulses wait for the next flush, so that a blast knocking thousands of cubes
   // loose builds all their bodies in one pass instead of one flush per cube.
@@ -272,6 +288,8 @@ struct PhysicsImpl {
   std::vector<Transform*> changedTransforms;  // reused by SyncTransforms
   std::vector<std::pair<std::uint64_t, std::uint64_t>> touching;  // sorted pairs by serial, from the last step
   float fixedDt = 0.02f;
+  DampingMemo linearDamping;
+  DampingMemo angularDamping;
 
  private:
   void Resolve(ColliderEntry& e);
@@ -294,6 +312,7 @@ struct PhysicsImpl {
   // Bullet's own contact search of the coming step uses.
   void FindQuietTouches();
   BodyEntry* FindOwner(const Collider& c) const;
+  BodyEntry* TakeOwner(ColliderEntry& e) const;
   void DropRefusedPairs();
   // Resolves the dirty colliders and bodies, in the order they were marked.
   void ResolveDirty();

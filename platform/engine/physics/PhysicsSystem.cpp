@@ -59,11 +59,19 @@ std::unique_ptr<btCollisionShape> MakeShape(const Geom& g) {
   return nullptr;
 }
 
-// Bullet damping from a drag coefficient, so that velocity shrinks by 1 / (1 + drag * dt) per step.
-float DragToDamping(float drag, float dt) {
-  if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
-  return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+
+}  // namespace
+
+float DampingMemo::Get(float drag, float dt) {
+  if (drag == lastDrag && dt == lastDt) return damping;
+  lastDrag = drag;
+  lastDt = dt;
+  // Velocity shrinks by 1 / (1 + drag * dt) per step.
+  damping = drag <= 0.0f || dt <= 0.0f ? 0.0f : std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+  return damping;
 }
+
+namespace {
 
 bool SamePose(const Pose& a, const Pose& b) {
   constexpr float eps = 1e-5f;
@@ -204,11 +212,30 @@ void PhysicsImpl::MarkDirty(BodyEntry& b) {
 // Depth first, each object's colliders in component order (inactive objects included): the
 // order the colliders become a body's compound children in. A blast adding thousands of bodies
 // calls this once per body, so it walks the components without a type search or a list.
-void PhysicsImpl::MarkSubtreeDirty(Transform& root) {
-  root.gameObject()->ForEachComponent([this](Component& c) {
+void PhysicsImpl::MarkSubtreeDirty(Transform& root, BodyEntry* body) {
+  // The owner of a collider on root's object is that object's first body (FindOwner's answer),
+  // known here when no other body comes before the asking one.
+  BodyEntry* first = nullptr;
+  bool bodySeen = false;
+  root.gameObject()->ForEachComponent([&](Component& c) {
+    if (c.family() == ComponentFamily::Rigidbody) {
+      if (BodyEntry* b = static_cast<Rigidbody&>(c).entry_; b && b->system == this && !bodySeen) {
+        bodySeen = true;
+        first = b == body ? b : nullptr;
+      }
+      return;
+    }
     if (c.family() != ComponentFamily::Collider) return;
     if (Collider& collider = static_cast<Collider&>(c); collider.entry_) MarkDirty(*collider.entry_);
   });
+  if (first)
+    root.gameObject()->ForEachComponent([&](Component& c) {
+      if (c.family() != ComponentFamily::Collider) return;
+      if (ColliderEntry* e = static_cast<Collider&>(c).entry_) {
+        e->ownerHint = first;
+        e->ownerHintSlot = first->slot;
+      }
+    });
   for (Transform* child : root.children()) MarkSubtreeDirty(*child);
 }
 
@@ -225,7 +252,7 @@ void PhysicsImpl::AddBody(Rigidbody& rb) {
   Runtime::Current().world().WatchTransform(*rb.transform());
   bodies[slot] = std::move(entry);
   MarkDirty(*bodies[slot]);
-  MarkSubtreeDirty(*rb.transform());
+  MarkSubtreeDirty(*rb.transform(), bodies[slot].get());
 }
 
 void PhysicsImpl::RemoveBody(Rigidbody& rb) {
@@ -261,6 +288,14 @@ BodyEntry* PhysicsImpl::FindOwner(const Collider& c) const {
     if (found) return found;
   }
   return nullptr;
+}
+
+BodyEntry* PhysicsImpl::TakeOwner(ColliderEntry& e) const {
+  BodyEntry* hint = std::exchange(e.ownerHint, nullptr);
+  // A hint is good while its body still stands in its slot on the collider's own object.
+  if (hint && e.ownerHintSlot < bodies.size() && bodies[e.ownerHintSlot].get() == hint && hint->transform == e.transform)
+    return hint;
+  return FindOwner(*e.collider);
 }
 
 // ---- structure ----
@@ -333,7 +368,7 @@ void PhysicsImpl::Resolve(ColliderEntry& e) {
   e.hooksEpoch = 0;
   Detach(e);
   e.trigger = e.collider->isTrigger();
-  Attach(e, FindOwner(*e.collider));
+  Attach(e, TakeOwner(e));
 }
 
 void PhysicsImpl::Detach(ColliderEntry& e) {
@@ -356,23 +391,22 @@ void PhysicsImpl::Detach(ColliderEntry& e) {
 
 void PhysicsImpl::Attach(ColliderEntry& e, BodyEntry* owner) {
   const Collider& c = *e.collider;
-  const Pose world = ShapePoseFromTransform(c, e.geom);
   e.seen = e.transform->changeCount();
   e.attached = true;
   e.owner = owner;
   if (owner) {
-    e.pose = Inverse(TransformPose(*owner->transform)) * world;
     if (e.trigger) {
+      e.pose = Inverse(TransformPose(*owner->transform)) * ShapePoseFromTransform(c, e.geom);
       e.shape = MakeShape(e.geom);
       owner->triggers.push_back(&e);
       AddOwnObject(e, false);
     } else {
-      owner->colliders.push_back(&e);  // the shape is made by Rebuild
+      owner->colliders.push_back(&e);  // its geometry, pose and shape are made by Rebuild
     }
     MarkDirty(*owner);
     return;
   }
-  e.pose = world;
+  e.pose = ShapePoseFromTransform(c, e.geom);
   e.shape = MakeShape(e.geom);
   e.quiet = e.trigger && !(ContactHooks(e) & kHookTriggerEnter);
   if (e.quiet) Runtime::Current().world().WatchContactHooks(*c.gameObject());
@@ -670,7 +704,7 @@ void PhysicsImpl::ApplyBodySettings(BodyEntry& b) {
     body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(btVector3(0, 0, 0));
   }
-  body.setDamping(DragToDamping(rb.drag(), fixedDt), DragToDamping(rb.angularDrag(), fixedDt));
+  body.setDamping(linearDamping.Get(rb.drag(), fixedDt), angularDamping.Get(rb.angularDrag(), fixedDt));
   const float speed = std::sqrt(2.0f * std::max(rb.sleepThreshold(), 0.0f));
   body.setSleepingThresholds(speed, speed);
 }

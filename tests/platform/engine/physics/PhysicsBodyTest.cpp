@@ -229,6 +229,27 @@ TEST_F(PhysicsBody, RemovingBodyLeavesItsColliderStatic) {
   EXPECT_EQ(hit.rigidbody, nullptr);
 }
 
+// A body that comes and goes before the next step: its object's collider ends up where the
+// last word puts it (static, or in the body that took its place), never in a body gone.
+TEST_F(PhysicsBody, BodyReplacedBeforeTheNextStepTakesTheCollider) {
+  GameObject* kept = Box("Kept", {0.0f, 10.0f, 0.0f});
+  GameObject* swapped = Box("Swapped", {3.0f, 10.0f, 0.0f});
+  Steps(1);
+  kept->AddComponent<Rigidbody>()->SetEnabled(false);
+  Rigidbody* first = swapped->AddComponent<Rigidbody>();
+  first->SetEnabled(false);
+  Rigidbody* second = swapped->AddComponent<Rigidbody>();
+  Steps(10);
+  EXPECT_EQ(kept->GetComponent<Collider>()->attachedRigidbody(), nullptr);
+  EXPECT_FLOAT_EQ(kept->transform()->position().y, 10.0f);
+  EXPECT_EQ(swapped->GetComponent<Collider>()->attachedRigidbody(), second);
+  EXPECT_LT(swapped->transform()->position().y, 9.8f);
+
+  first->SetEnabled(true);  // now the object's first body again
+  Steps(1);
+  EXPECT_EQ(swapped->GetComponent<Collider>()->attachedRigidbody(), first);
+}
+
 std::vector<Vector3> RunPile(EngineTest::EngineFixture&, int steps) {
   std::vector<Rigidbody*> bodies;
   GameObject* ground = GameObject::Create("Ground");
