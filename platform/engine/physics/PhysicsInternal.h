@@ -109,8 +109,9 @@ class PairCache final : public btHashedOverlappingPairCache {
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  // `objects` sorted by address; their pairs must already be gone from the pair cache.
-  void RemoveSorted(const std::vector<btCollisionObject*>& objects);
+  // Removes `objects` in their order (`sorted`: the same, by address); their pairs must already
+  // be gone from the pair cache.
+  void RemoveMany(const std::vector<btCollisionObject*>& objects, const std::vector<btCollisionObject*>& sorted);
   void updateAabbs() override {}
 
  protected:

@@ -92,11 +92,11 @@ std::uint32_t TakeSlot(std::vector<std::unique_ptr<T>>& items, std::vector<std::
 
 }  // namespace
 
-void DynamicsWorld::RemoveSorted(const std::vector<btCollisionObject*>& objects) {
+void DynamicsWorld::RemoveMany(const std::vector<btCollisionObject*>& objects, const std::vector<btCollisionObject*>& sorted) {
   int kept = 0;
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
-    if (!std::binary_search(objects.begin(), objects.end(), static_cast<btCollisionObject*>(body)))
+    if (!std::binary_search(sorted.begin(), sorted.end(), static_cast<btCollisionObject*>(body)))
       m_nonStaticRigidBodies[kept++] = body;
   }
   m_nonStaticRigidBodies.resize(kept);
@@ -498,7 +498,10 @@ void PhysicsImpl::RemoveRetired() {
     objects.push_back(r.object.get());
     if (const btBroadphaseProxy* p = r.object->getBroadphaseHandle()) proxies.push_back(p);
   }
-  std::sort(objects.begin(), objects.end());
+  // Sorted copies are for look-ups only: the world takes the objects out in the order they were
+  // retired, since each removal reorders its object list (and address order changes per run).
+  std::vector<btCollisionObject*> sorted = objects;
+  std::sort(sorted.begin(), sorted.end());
   std::sort(proxies.begin(), proxies.end());
   // One scan of the pair cache for the whole batch, instead of two per object.
   struct DropPairs final : btOverlapCallback {
@@ -517,7 +520,7 @@ void PhysicsImpl::RemoveRetired() {
     SkipCleanup& operator=(const SkipCleanup&) = delete;
     PairCache& cache;
   } skip(*pairCache);
-  world->RemoveSorted(objects);
+  world->RemoveMany(objects, sorted);
   retiring.clear();
 }
 

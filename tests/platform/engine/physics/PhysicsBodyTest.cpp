@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "PhysicsTestSupport.h"
@@ -267,6 +268,51 @@ std::vector<Vector3> RunPile(EngineTest::EngineFixture&, int steps) {
   std::vector<Vector3> out;
   for (Rigidbody* b : bodies) out.push_back(b->transform()->position());
   return out;
+}
+
+// A heap of crates falling onto one another, blown apart, a third taken away at once: hundreds
+// of changing pairs, and a batch of removals.
+std::vector<Vector3> RunHeap(int steps) {
+  struct Run : EngineTest::EngineFixture {
+    void TestBody() override {}
+  } run;
+  GameObject* ground = GameObject::Create("Ground");
+  ground->transform()->SetPosition({0.0f, -0.5f, 0.0f});
+  ground->AddComponent<BoxCollider>()->SetSize({40.0f, 1.0f, 40.0f});
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < 160; ++i) {
+    GameObject* go = GameObject::Create("Crate");
+    go->transform()->SetPosition({0.9f * static_cast<float>(i % 4), 0.6f + 1.05f * static_cast<float>(i / 16),
+                                  0.9f * static_cast<float>((i / 4) % 4)});
+    go->transform()->SetEulerAngles({0.0f, 7.0f * static_cast<float>(i % 5), 0.0f});
+    go->AddComponent<BoxCollider>();
+    bodies.push_back(go->AddComponent<Rigidbody>());
+  }
+  Runtime::Current().StepFrames(40, 0.02f);
+  for (Rigidbody* b : bodies) b->AddExplosionForce(12.0f, {1.3f, 0.0f, 1.3f}, 15.0f, 0.5f, ForceMode::Impulse);
+  Runtime::Current().StepFrames(20, 0.02f);
+  // A third of them go at once, last made first: the others go on meeting one another.
+  for (std::size_t i = bodies.size(); i-- > 0;)
+    if (i % 3 == 0) bodies[i]->gameObject()->SetActive(false);
+  Runtime::Current().StepFrames(steps, 0.02f);
+  std::vector<Vector3> out;
+  for (Rigidbody* b : bodies) out.push_back(b->transform()->position());
+  return out;
+}
+
+// What came before in the process (here: a heap of blocks freed out of order) must not change a
+// simulation: a level played after others plays as it does first. Only the system allocator
+// reuses memory out of order; sanitizer builds hand it out in order, so there this cannot fail.
+TEST(PhysicsDeterminism, RunsDoNotDependOnWhatTheHeapHeldBefore) {
+  const std::vector<Vector3> first = RunHeap(150);
+  std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 20000; ++i) blocks.push_back(std::make_unique<char[]>(static_cast<std::size_t>(48 + (i * 37) % 1024)));
+  for (std::size_t i = 0; i < blocks.size(); ++i) blocks[(i * 7919) % blocks.size()].reset();
+  const std::vector<Vector3> second = RunHeap(150);
+  ASSERT_EQ(first.size(), second.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) differing += first[i] != second[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(PhysicsDeterminism, IdenticalRunsGiveIdenticalPositions) {
