@@ -90,6 +90,16 @@ std::uint32_t TakeSlot(std::vector<std::unique_ptr<T>>& items, std::vector<std::
   return static_cast<std::uint32_t>(items.size() - 1);
 }
 
+// Contact manifolds and pair algorithms come from pools made with the world; past the pools'
+// size every new pair allocates (and first touches) memory of its own, which a blast creating
+// some 20,000 pairs in one step pays in full. The pools take about 18 MB.
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 16384;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
+  return info;
+}
+
 }  // namespace
 
 void DynamicsWorld::RemoveMany(const std::vector<btCollisionObject*>& objects, const std::vector<btCollisionObject*>& sorted) {
@@ -124,7 +134,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
 }
 
 PhysicsImpl::PhysicsImpl()
-    : config(std::make_unique<btDefaultCollisionConfiguration>()),
+    : config(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
       dispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
       pairCache(std::make_unique<PairCache>()),
       broadphase(std::make_unique<SplitBroadphase>(
