@@ -153,6 +153,21 @@ struct QueuedExplosion {
   std::size_t bodyMark = 0;
 };
 
+using ContactKey = std::pair<std::uint64_t, std::uint64_t>;  // collider serials, smaller first
+
+// A touching pair of colliders found after a step: one contact point of a manifold, every point
+// of one (kWholeManifold), or one of our own trigger overlaps.
+constexpr int kWholeManifold = -2;
+struct ContactItem {
+  ContactKey key;
+  std::uint32_t order = 0;  // as found
+  int manifold = -1;
+  int point = -1;
+  const QuietTouch* quiet = nullptr;
+  Collider* c0 = nullptr;  // the point's colliders, on Bullet's body 0 and body 1
+  Collider* c1 = nullptr;
+};
+
 struct PairRecord {
   Ref<Collider> a;
   Ref<Collider> b;
@@ -287,7 +302,9 @@ struct PhysicsImpl {
   std::vector<std::uint32_t> resolvingBodies;
   StaticGrid grid;
   std::vector<Transform*> changedTransforms;  // reused by SyncTransforms
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> touching;  // sorted pairs by serial, from the last step
+  std::vector<ContactKey> touching;  // sorted, from the last step
+  std::vector<ContactKey> touchingNext;  // reused by CollectAndDispatchContacts
+  std::vector<ContactItem> contactItems;
   float fixedDt = 0.02f;
   DampingMemo linearDamping;
   DampingMemo angularDamping;

@@ -981,46 +981,55 @@ void PhysicsImpl::CollectAndDispatchContacts() {
     const ColliderEntry* e = c->entry_;
     return e && e->owner ? e->owner->preStepVelocity : Vector3(0.0f);
   };
-  using Key = std::pair<std::uint64_t, std::uint64_t>;
-  struct Item {
-    Key key;
-    int manifold;
-    int point;
-    const QuietTouch* quiet;  // our own trigger overlap instead of a Bullet contact
-    Collider* c0;             // the point's colliders, on Bullet's body 0 and body 1
-    Collider* c1;
+  // A pair of colliders touching: one item per contact point, or one for a whole manifold when
+  // each side is a single collider (every point then maps to the same pair).
+  std::vector<ContactItem>& items = contactItems;
+  items.clear();
+  auto consider = [&](Collider* c0, Collider* c1, int manifold, int point) {
+    if (!c0 || !c1 || c0 == c1 || !c0->entry_ || !c1->entry_) return;
+    const ColliderEntry& e0 = *c0->entry_;
+    const ColliderEntry& e1 = *c1->entry_;
+    if (!e0.owner && !e1.owner) return;
+    if (e0.owner && e0.owner == e1.owner) return;
+    if (!e0.trigger && !e1.trigger) {
+      const bool dynamic0 = e0.owner && !e0.owner->rigidbody->isKinematic();
+      const bool dynamic1 = e1.owner && !e1.owner->rigidbody->isKinematic();
+      if (!dynamic0 && !dynamic1) return;
+    }
+    const ContactKey key = e0.serial < e1.serial ? ContactKey{e0.serial, e1.serial} : ContactKey{e1.serial, e0.serial};
+    items.push_back({key, static_cast<std::uint32_t>(items.size()), manifold, point, nullptr, c0, c1});
   };
-  std::vector<Item> items;
+  auto single = [](const btCollisionObject* o) {
+    return o->getUserIndex() == kColliderObject ||
+           (o->getUserIndex() == kBodyObject && static_cast<const BodyEntry*>(o->getUserPointer())->colliders.size() == 1);
+  };
   const int manifolds = dispatcher->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();
+    if (points == 0) continue;
+    if (single(m->getBody0()) && single(m->getBody1())) {
+      consider(ColliderOf(m->getBody0(), -1), ColliderOf(m->getBody1(), -1), i, kWholeManifold);
+      continue;
+    }
     for (int j = 0; j < points; ++j) {
       const btManifoldPoint& pt = m->getContactPoint(j);
-      Collider* c0 = ColliderOf(m->getBody0(), pt.m_index0);
-      Collider* c1 = ColliderOf(m->getBody1(), pt.m_index1);
-      if (!c0 || !c1 || c0 == c1 || !c0->entry_ || !c1->entry_) continue;
-      const ColliderEntry& e0 = *c0->entry_;
-      const ColliderEntry& e1 = *c1->entry_;
-      if (!e0.owner && !e1.owner) continue;
-      if (e0.owner && e0.owner == e1.owner) continue;
-      if (!e0.trigger && !e1.trigger) {
-        const bool dynamic0 = e0.owner && !e0.owner->rigidbody->isKinematic();
-        const bool dynamic1 = e1.owner && !e1.owner->rigidbody->isKinematic();
-        if (!dynamic0 && !dynamic1) continue;
-      }
-      const Key key = e0.serial < e1.serial ? Key{e0.serial, e1.serial} : Key{e1.serial, e0.serial};
-      items.push_back({key, i, j, nullptr, c0, c1});
+      consider(ColliderOf(m->getBody0(), pt.m_index0), ColliderOf(m->getBody1(), pt.m_index1), i, j);
     }
   }
-  for (const QuietTouch& q : quietTouches) items.push_back({q.key, -1, -1, &q, nullptr, nullptr});
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
-  std::vector<Key> touchingNow;
+  for (const QuietTouch& q : quietTouches)
+    items.push_back({q.key, static_cast<std::uint32_t>(items.size()), -1, -1, &q, nullptr, nullptr});
+  // By pair, and in the order found within a pair.
+  std::sort(items.begin(), items.end(), [](const ContactItem& a, const ContactItem& b) {
+    return a.key != b.key ? a.key < b.key : a.order < b.order;
+  });
+  std::vector<ContactKey>& touchingNow = touchingNext;
+  touchingNow.clear();
   std::vector<PairRecord> enters;
   for (std::size_t i = 0; i < items.size();) {
     std::size_t end = i;
     while (end < items.size() && items[end].key == items[i].key) ++end;
-    const Key key = items[i].key;
+    const ContactKey key = items[i].key;
     touchingNow.push_back(key);
     if (!std::binary_search(touching.begin(), touching.end(), key)) {
       PairRecord rec;
@@ -1033,7 +1042,7 @@ void PhysicsImpl::CollectAndDispatchContacts() {
           }
           continue;
         }
-        const btManifoldPoint& pt = dispatcher->getManifoldByIndexInternal(items[k].manifold)->getContactPoint(items[k].point);
+        const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(items[k].manifold);
         Collider* c0 = items[k].c0;
         Collider* c1 = items[k].c1;
         const bool firstIs0 = c0->entry_->serial < c1->entry_->serial;
@@ -1043,21 +1052,25 @@ void PhysicsImpl::CollectAndDispatchContacts() {
           rec.trigger = c0->entry_->trigger || c1->entry_->trigger;
         }
         if (rec.trigger) continue;
-        // Bullet's normal points from body 1 towards body 0.
-        const Vector3 normal = FromBt(pt.m_normalWorldOnB);
-        ContactPoint cp;
-        cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
-        cp.normal = firstIs0 ? normal : -normal;
-        cp.separation = pt.getDistance();
-        cp.thisCollider = rec.a;
-        cp.otherCollider = rec.b;
-        rec.contacts.push_back(cp);
+        const bool whole = items[k].point == kWholeManifold;
+        for (int j = whole ? 0 : items[k].point; j < (whole ? m->getNumContacts() : items[k].point + 1); ++j) {
+          const btManifoldPoint& pt = m->getContactPoint(j);
+          // Bullet's normal points from body 1 towards body 0.
+          const Vector3 normal = FromBt(pt.m_normalWorldOnB);
+          ContactPoint cp;
+          cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
+          cp.normal = firstIs0 ? normal : -normal;
+          cp.separation = pt.getDistance();
+          cp.thisCollider = rec.a;
+          cp.otherCollider = rec.b;
+          rec.contacts.push_back(cp);
+        }
       }
       enters.push_back(std::move(rec));
     }
     i = end;
   }
-  touching = std::move(touchingNow);
+  touching.swap(touchingNext);
   quietTouches.clear();  // its collider pointers are only good until the callbacks run
 
   for (PairRecord& rec : enters) {
