@@ -61,14 +61,22 @@ void Complain(fmt::format_string<Args...> format, Args&&... args) {
 
 // Prints the loading bar whenever it moves, from the render phase of each frame.
 void ReportLoading(Engine::Runtime& runtime, double& gameStart) {
-  auto lastFill = std::make_shared<float>(-1.0f);
-  runtime.AddFrameHandler(Engine::FramePhase::Render, [&runtime, &gameStart, lastFill] {
-    if (gameStart >= 0.0) return;  // loading is over; the game scene is large to scan
-    for (InitScene* loader : runtime.world().FindObjectsOfType<InitScene>()) {
-      if (!loader->image || loader->image->fillAmount() == *lastFill) continue;
-      *lastFill = loader->image->fillAmount();
-      Say("frame {}: loading {:.0f}%", Engine::Time::frameCount(), *lastFill * 100.0f);
+  struct Progress {
+    float lastFill = -1.0f;
+    Engine::Ref<InitScene> loader;  // found once: the boss being built makes the scene large to scan
+  };
+  auto progress = std::make_shared<Progress>();
+  runtime.AddFrameHandler(Engine::FramePhase::Render, [&runtime, &gameStart, progress] {
+    if (gameStart >= 0.0) return;  // loading is over
+    if (!progress->loader) {
+      const auto found = runtime.world().FindObjectsOfType<InitScene>();
+      if (found.empty()) return;
+      progress->loader = found.front();
     }
+    const InitScene* loader = progress->loader;
+    if (!loader->image || loader->image->fillAmount() == progress->lastFill) return;
+    progress->lastFill = loader->image->fillAmount();
+    Say("frame {}: loading {:.0f}%", Engine::Time::frameCount(), progress->lastFill * 100.0f);
   });
   Engine::SceneManager::sceneLoaded() += [&gameStart](Engine::Scene* scene) {
     Say("frame {}: scene '{}' is active", Engine::Time::frameCount(), scene->name());
