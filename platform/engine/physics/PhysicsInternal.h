@@ -99,6 +99,12 @@ class PairCache final : public btHashedOverlappingPairCache {
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
     if (!skipProxyCleanup) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
   }
+  // The broad phase hands over every overlap each step, nearly all of them pairs it already has:
+  // those are returned without asking the filter again (a refusal would not remove them anyway).
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override {
+    if (btBroadphasePair* known = findPair(proxy0, proxy1)) return known;
+    return btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
+  }
   bool skipProxyCleanup = false;
 };
 
