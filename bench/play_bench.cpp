@@ -25,9 +25,13 @@
 
 namespace {
 
-// Heap bytes in use (glibc): unlike the resident size, this does not depend on what earlier
-// runs in the same process left in the allocator's free lists.
-long HeapBytesInUse() { return static_cast<long>(mallinfo2().uordblks); }
+// Heap bytes in use (glibc), blocks of their own mapping included: unlike the resident size, this
+// does not depend on what earlier runs in the same process left in the allocator's free lists,
+// nor on which large blocks the allocator chose to map apart (a choice it adapts as it goes).
+long HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
+}
 
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
@@ -71,6 +75,7 @@ void BM_LevelRun(benchmark::State& state) {
     level.looseCubesCollide = looseCubesCollide;
     PlayScenes::Register(level);
     RunTimeline timeline(runtime);
+    Engine::PhysicsSystem::Current();  // made now: the world's fixed cost (its pools) is not the boss's
     const long before = HeapBytesInUse();
     runtime.Boot("Loading");
 
