@@ -59,7 +59,6 @@ std::unique_ptr<btCollisionShape> MakeShape(const Geom& g) {
   return nullptr;
 }
 
-
 }  // namespace
 
 float DampingMemo::Get(float drag, float dt) {
