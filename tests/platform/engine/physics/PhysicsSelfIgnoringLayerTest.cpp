@@ -1,6 +1,6 @@
 // Bodies on a layer that ignores itself are kept apart from one another in the broad phase:
-// they still meet everything else, rays and sweeps still find them, and a change of layer or of
-// the collision matrix puts them back with the others.
+// they still meet everything else (bodies of another such layer included), rays and sweeps still
+// find them, and a change of layer or of the collision matrix puts them back with the others.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,6 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Rigidbody&, Rigidbody&) { Physics::IgnoreLayerCollision(kDebris, kDebris, false); }, 1.5f},
         StackCase{"the upper box moves to a layer that meets the lower one",
                   [] { Physics::IgnoreLayerCollision(kDebris, kDebris); },
+                  [](Rigidbody&, Rigidbody& upper) { upper.gameObject()->SetLayer(kOther); }, 1.5f},
+        StackCase{"two layers that ignore themselves but meet each other",
+                  [] {
+                    Physics::IgnoreLayerCollision(kDebris, kDebris);
+                    Physics::IgnoreLayerCollision(kOther, kOther);
+                  },
                   [](Rigidbody&, Rigidbody& upper) { upper.gameObject()->SetLayer(kOther); }, 1.5f},
         StackCase{"the upper box becomes kinematic and stays put",
                   [] { Physics::IgnoreLayerCollision(kDebris, kDebris); },
