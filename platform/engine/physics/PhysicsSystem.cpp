@@ -237,12 +237,14 @@ void PhysicsImpl::MarkSubtreeDirty(Transform& root, BodyEntry* body) {
     if (c.family() != ComponentFamily::Collider) return;
     if (Collider& collider = static_cast<Collider&>(c); collider.entry_) MarkDirty(*collider.entry_);
   });
-  if (first)
+  // An older hint is replaced too: with another body first it could name a body that came
+  // later (a new body may take a freed one's slot and address).
+  if (body)
     root.gameObject()->ForEachComponent([&](Component& c) {
       if (c.family() != ComponentFamily::Collider) return;
       if (ColliderEntry* e = static_cast<Collider&>(c).entry_) {
         e->ownerHint = first;
-        e->ownerHintSlot = first->slot;
+        e->ownerHintSlot = first ? first->slot : 0;
       }
     });
   for (Transform* child : root.children()) MarkSubtreeDirty(*child);

@@ -249,6 +249,12 @@ TEST_F(PhysicsBody, BodyReplacedBeforeTheNextStepTakesTheCollider) {
   first->SetEnabled(true);  // now the object's first body again
   Steps(1);
   EXPECT_EQ(swapped->GetComponent<Collider>()->attachedRigidbody(), first);
+
+  // The first goes and a third comes in the same frame: the second is first now.
+  first->SetEnabled(false);
+  swapped->AddComponent<Rigidbody>();
+  Steps(1);
+  EXPECT_EQ(swapped->GetComponent<Collider>()->attachedRigidbody(), second);
 }
 
 std::vector<Vector3> RunPile(EngineTest::EngineFixture&, int steps) {
