@@ -253,8 +253,7 @@ struct PhysicsImpl {
   bool LayersCollide(const btCollisionObject& a, const btCollisionObject& b) const;
   // The layer a collider pairs by: its body's object for solid colliders of a body, else its own.
   static int PairLayer(const ColliderEntry& e);
-  // A moving body on a layer that ignores itself (and meets no other such layer): the broad
-  // phase keeps it apart from its kind.
+  // A moving body on a layer that ignores itself: the broad phase keeps it apart from its kind.
   bool PairsOnlyWithOthers(const btCollisionObject& o) const;
   // Copies the pair layers into the Bullet objects, for the broad-phase filter.
   void RefreshLayers();
@@ -296,7 +295,6 @@ struct PhysicsImpl {
 
   std::array<std::uint32_t, LayerMask::kLayerCount> layerCollisions;
   bool layersFiltered = false;  // some pair of layers ignores each other
-  std::uint32_t apartLayers = 0;  // bit i: bodies on layer i are kept apart (see PairsOnlyWithOthers)
   bool refilterPairs = false;   // the matrix changed: pairs it now refuses go at the next step
   bool resortBroadphase = false;  // layers or the matrix changed: bodies may change broad-phase tree
 

@@ -565,26 +565,13 @@ void PhysicsImpl::SetLayerCollision(int layer1, int layer2, bool collide) {
   // Pairs found before the change: refused ones are dropped before the next step; newly allowed
   // ones are found by the broad phase as it goes.
   if (!collide) refilterPairs = true;
-  // Bodies kept apart never meet one another, so a layer that ignores itself is kept apart only
-  // while it meets no other layer that ignores itself.
-  std::uint32_t apart = 0;
-  for (int layer = 0; layer < LayerMask::kLayerCount; ++layer) {
-    if (LayersCollide(layer, layer)) continue;
-    bool meetsAnotherApart = false;
-    for (int other = 0; other < LayerMask::kLayerCount && !meetsAnotherApart; ++other)
-      meetsAnotherApart = other != layer && !LayersCollide(other, other) && LayersCollide(layer, other);
-    if (!meetsAnotherApart) apart |= 1u << layer;
-  }
-  if (apart != apartLayers) {
-    apartLayers = apart;
-    resortBroadphase = true;
-  }
+  if (layer1 == layer2) resortBroadphase = true;
 }
 
 bool PhysicsImpl::PairsOnlyWithOthers(const btCollisionObject& o) const {
   if (o.getUserIndex() != kBodyObject || o.isStaticOrKinematicObject()) return false;
   const auto layer = static_cast<unsigned>(o.getUserIndex2());
-  return layer < LayerMask::kLayerCount && ((apartLayers >> layer) & 1u) != 0;
+  return layer < LayerMask::kLayerCount && !LayersCollide(static_cast<int>(layer), static_cast<int>(layer));
 }
 
 int PhysicsImpl::PairLayer(const ColliderEntry& e) {

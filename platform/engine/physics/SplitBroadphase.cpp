@@ -35,6 +35,8 @@ btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const 
   proxy->node.data = proxy.get();
   proxy->leaf = &proxy->node;
   proxy->index = separate_.size();
+  proxy->layer = LayerOf(*proxy);
+  if (layerCounts_[proxy->layer]++ == 0) ++layersPresent_;
   btDbvtProxy* handle = proxy.get();
   separate_.push_back(std::move(proxy));
   return handle;
@@ -48,6 +50,7 @@ void SplitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* di
   m_paircache->removeOverlappingPairsContainingProxy(absProxy, dispatcher);
   const std::size_t index = static_cast<SeparateProxy*>(absProxy)->index;
   std::unique_ptr<SeparateProxy> gone = std::move(separate_[index]);
+  if (--layerCounts_[gone->layer] == 0) --layersPresent_;
   if (index + 1 != separate_.size()) {
     separate_[index] = std::move(separate_.back());
     separate_[index]->index = index;
@@ -89,19 +92,48 @@ void SplitBroadphase::VisitTree(const btDbvtNode* root, const btDbvtVolume& box,
   }
 }
 
+std::size_t SplitBroadphase::LayerOf(const btDbvtProxy& proxy) {
+  // PhysicsImpl keeps the layer an object pairs by in its second user index.
+  const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+  const int layer = object ? object->getUserIndex2() : -1;
+  return layer >= 0 && static_cast<std::size_t>(layer) < kLayers ? static_cast<std::size_t>(layer) : kLayers;
+}
+
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
   const btDbvtNode* dynamicRoot = m_sets[DYNAMIC_SET].m_root;
   const btDbvtNode* fixedRoot = m_sets[FIXED_SET].m_root;
-  if (separate_.empty() || (!dynamicRoot && !fixedRoot)) return;
-  for (const auto& proxy : separate_) {
-    const btDbvtVolume& box = proxy->node.volume;
-    auto add = [&](btDbvtProxy* other) {
-      m_paircache->addOverlappingPair(proxy.get(), other);
+  if (separate_.empty()) return;
+  if (dynamicRoot || fixedRoot)
+    for (const auto& proxy : separate_) {
+      const btDbvtVolume& box = proxy->node.volume;
+      auto add = [&](btDbvtProxy* other) {
+        m_paircache->addOverlappingPair(proxy.get(), other);
+        ++m_newpairs;
+      };
+      VisitTree(dynamicRoot, box, add);
+      VisitTree(fixedRoot, box, add);
+    }
+  if (layersPresent_ > 1) PairAcrossLayers();
+}
+
+void SplitBroadphase::PairAcrossLayers() {
+  // The most numerous layer (the debris, say) is only ever paired with, never walked from: the
+  // cost is its size times the few bodies of the other layers.
+  std::size_t most = 0;
+  for (std::size_t l = 1; l <= kLayers; ++l)
+    if (layerCounts_[l] > layerCounts_[most]) most = l;
+  for (std::size_t i = 0; i < separate_.size(); ++i) {
+    SeparateProxy& a = *separate_[i];
+    if (a.layer == most) continue;
+    for (std::size_t j = 0; j < separate_.size(); ++j) {
+      SeparateProxy& b = *separate_[j];
+      // Same layer: they ignore each other. Two walked layers: the pair is taken from the first.
+      if (b.layer == a.layer || (b.layer != most && j < i)) continue;
+      if (!Intersect(a.node.volume, b.node.volume)) continue;
+      m_paircache->addOverlappingPair(&a, &b);
       ++m_newpairs;
-    };
-    VisitTree(dynamicRoot, box, add);
-    VisitTree(fixedRoot, box, add);
+    }
   }
 }
 
@@ -142,6 +174,13 @@ void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) 
 }
 
 void SplitBroadphase::Resort(btCollisionWorld& world) {
+  // Layers may have changed: count the separate bodies' layers again.
+  layerCounts_.fill(0);
+  layersPresent_ = 0;
+  for (const auto& proxy : separate_) {
+    proxy->layer = LayerOf(*proxy);
+    if (layerCounts_[proxy->layer]++ == 0) ++layersPresent_;
+  }
   std::vector<btCollisionObject*> moving;
   const btCollisionObjectArray& objects = world.getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i) {

@@ -5,6 +5,8 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,9 +15,11 @@ namespace Engine::detail {
 
 // Owned by PhysicsImpl and handed to its dynamics world. Pairs of a separate body with anything
 // in the two trees are found after Bullet's own passes, each step, by one small tree query per
-// separate body: moving thousands of them costs a box store each, not a tree update. Rays and
-// box tests see the trees and the list. Whether an object is separate is asked once, when its
-// proxy is made: after the answer may have changed (layers, the collision matrix), call Resort.
+// separate body: moving thousands of them costs a box store each, not a tree update. Separate
+// bodies of different layers (which may meet each other) are paired by a pass of their own while
+// the list holds more than one layer. Rays and box tests see the trees and the list. Whether an
+// object is separate is asked once, when its proxy is made: after the answer or its layer may have
+// changed (layers, the collision matrix), call Resort.
 class SplitBroadphase final : public btDbvtBroadphase {
  public:
   using Predicate = std::function<bool(const btCollisionObject&)>;
@@ -49,16 +53,23 @@ class SplitBroadphase final : public btDbvtBroadphase {
     using btDbvtProxy::btDbvtProxy;
     btDbvtNode node{};
     std::size_t index = 0;  // in separate_
+    std::size_t layer = 0;  // its object's layer when made or last resorted (kLayers: none)
   };
   static constexpr int kSeparateStage = -1;
+  static constexpr std::size_t kLayers = 32;
 
   template <class Visit>
   void VisitTree(const btDbvtNode* root, const btDbvtVolume& box, Visit&& visit);
+  static std::size_t LayerOf(const btDbvtProxy& proxy);
+  // Pairs overlapping separate bodies of different layers (the filter then asks the matrix).
+  void PairAcrossLayers();
 
   Predicate isSeparate_;
   std::vector<std::unique_ptr<SeparateProxy>> separate_;
   std::vector<std::unique_ptr<SeparateProxy>> spare_;  // destroyed proxies kept for reuse
   std::vector<const btDbvtNode*> stack_;
+  std::array<std::size_t, kLayers + 1> layerCounts_{};  // separate proxies per layer
+  std::size_t layersPresent_ = 0;                       // layers with at least one
 };
 
 }  // namespace Engine::detail
