@@ -307,13 +307,16 @@ std::vector<Vector3> RunHeap(int steps) {
 }
 
 // What came before in the process (here: a heap of blocks freed out of order) must not change a
-// simulation: a level played after others plays as it does first. Only the system allocator
-// reuses memory out of order; sanitizer builds hand it out in order, so there this cannot fail.
+// simulation: a level played after others plays as it does first. The churn is larger than the
+// address sanitizer's quarantine, so that its allocator too hands memory back out of order.
 TEST(PhysicsDeterminism, RunsDoNotDependOnWhatTheHeapHeldBefore) {
   const std::vector<Vector3> first = RunHeap(150);
   std::vector<std::unique_ptr<char[]>> blocks;
-  for (int i = 0; i < 20000; ++i) blocks.push_back(std::make_unique<char[]>(static_cast<std::size_t>(48 + (i * 37) % 1024)));
-  for (std::size_t i = 0; i < blocks.size(); ++i) blocks[(i * 7919) % blocks.size()].reset();
+  for (int round = 0; round < 40; ++round) {
+    for (int i = 0; i < 20000; ++i) blocks.push_back(std::make_unique<char[]>(static_cast<std::size_t>(48 + (i * 37) % 1024)));
+    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[(i * 7919) % blocks.size()].reset();
+    blocks.clear();
+  }
   const std::vector<Vector3> second = RunHeap(150);
   ASSERT_EQ(first.size(), second.size());
   int differing = 0;
