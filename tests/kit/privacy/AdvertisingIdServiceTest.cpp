@@ -2,6 +2,8 @@
 // device profile on the Java side's thread.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "PrivacyTestSupport.h"
 #include "android/AdvertisingIdClasses.h"
 #include "device/DeviceProfile.h"
@@ -71,8 +73,12 @@ TEST_F(AdvertisingIdServiceTest, LimitAdTrackingBecomesTheConsent) {
 
 TEST_F(AdvertisingIdServiceTest, CallsBeforeTheAnswerShareOneFetch) {
   Device("11111111-2222-4333-8444-555555555555", false);
+  // The Java side's thread is held until both calls are made, so the answer cannot come between.
+  std::promise<void> release;
+  Android::JavaThread::Post([held = release.get_future().share()] { held.wait(); });
   const auto first = service.GetAdvertisingIdInfoAsync();
   const auto second = service.GetAdvertisingIdInfoAsync();
+  release.set_value();
   EXPECT_EQ(Await(first).Id, "11111111-2222-4333-8444-555555555555");
   EXPECT_EQ(Await(second).Id, "11111111-2222-4333-8444-555555555555");
   std::size_t fetches = 0;
