@@ -24,10 +24,12 @@ std::string Suffix(const Config::AssetsResourceVariant& variant) {
   return variant.identifier.empty() ? std::string() : " variant \"" + variant.identifier + "\"";
 }
 
+// A new request with the caller's callbacks on its events.
 template <class Request, class Callback>
-void Subscribe(Request& request, Callback ended, Callback progressUpdated) {
-  if (ended) request.Finished += [ended = std::move(ended)](Request& r) { ended(r); };
-  if (progressUpdated) request.ProgressUpdated += [progress = std::move(progressUpdated)](Request& r) { progress(r); };
+std::shared_ptr<Request> Subscribed(std::shared_ptr<Request> request, Callback ended, Callback progressUpdated) {
+  if (ended) request->Finished += [ended = std::move(ended)](Request& r) { ended(r); };
+  if (progressUpdated) request->ProgressUpdated += [progress = std::move(progressUpdated)](Request& r) { progress(r); };
+  return request;
 }
 
 }  // namespace
@@ -280,37 +282,29 @@ void AssetsService::Load(const std::shared_ptr<AssetRequest>& request, Resource&
 std::shared_ptr<TextureRequest> AssetsService::LoadTexture(const std::string& resourceIdentifier, TextureCallback ended,
                                                            TextureCallback progressUpdated) {
   auto& resource = GetResource(resourceIdentifier);
-  auto& variant = GetVariant(resource);
-  auto request = std::make_shared<TextureRequest>();
-  Subscribe(*request, std::move(ended), std::move(progressUpdated));
-  Load(request, resource, variant);
+  auto request = Subscribed(std::make_shared<TextureRequest>(), std::move(ended), std::move(progressUpdated));
+  Load(request, resource, GetVariant(resource));
   return request;
 }
 std::shared_ptr<TextureRequest> AssetsService::LoadTexture(const std::string& resourceIdentifier, const std::string& variantIdentifier,
                                                            TextureCallback ended, TextureCallback progressUpdated) {
   auto& resource = GetResource(resourceIdentifier);
-  auto& variant = GetVariant(resource, variantIdentifier);
-  auto request = std::make_shared<TextureRequest>();
-  Subscribe(*request, std::move(ended), std::move(progressUpdated));
-  Load(request, resource, variant);
+  auto request = Subscribed(std::make_shared<TextureRequest>(), std::move(ended), std::move(progressUpdated));
+  Load(request, resource, GetVariant(resource, variantIdentifier));
   return request;
 }
 std::shared_ptr<BundleRequest> AssetsService::LoadBundle(const std::string& resourceIdentifier, BundleCallback ended,
                                                          BundleCallback progressUpdated) {
   auto& resource = GetResource(resourceIdentifier);
-  auto& variant = GetVariant(resource);
-  auto request = std::make_shared<BundleRequest>();
-  Subscribe(*request, std::move(ended), std::move(progressUpdated));
-  Load(request, resource, variant);
+  auto request = Subscribed(std::make_shared<BundleRequest>(), std::move(ended), std::move(progressUpdated));
+  Load(request, resource, GetVariant(resource));
   return request;
 }
 std::shared_ptr<BundleRequest> AssetsService::LoadBundle(const std::string& resourceIdentifier, const std::string& variantIdentifier,
                                                          BundleCallback ended, BundleCallback progressUpdated) {
   auto& resource = GetResource(resourceIdentifier);
-  auto& variant = GetVariant(resource, variantIdentifier);
-  auto request = std::make_shared<BundleRequest>();
-  Subscribe(*request, std::move(ended), std::move(progressUpdated));
-  Load(request, resource, variant);
+  auto request = Subscribed(std::make_shared<BundleRequest>(), std::move(ended), std::move(progressUpdated));
+  Load(request, resource, GetVariant(resource, variantIdentifier));
   return request;
 }
 
@@ -469,31 +463,27 @@ void AssetsService::LoadTemporary(const std::shared_ptr<AssetRequest>& request, 
 
 std::shared_ptr<TextureRequest> AssetsService::LoadTemporaryTexture(const std::string& url, std::uint32_t resourceVersion,
                                                                     TextureCallback ended, TextureCallback progressUpdated) {
-  auto request = std::make_shared<TextureRequest>(std::make_shared<TextureLoadArgs>());
-  Subscribe(*request, std::move(ended), std::move(progressUpdated));
+  auto request = Subscribed(std::make_shared<TextureRequest>(std::make_shared<TextureLoadArgs>()), std::move(ended), std::move(progressUpdated));
   LoadTemporary(request, url, resourceVersion);
   return request;
 }
 std::shared_ptr<TextureRequest> AssetsService::LoadTemporaryTexture(const std::string& url, std::uint32_t resourceVersion,
                                                                     std::int32_t format, TextureCallback ended,
                                                                     TextureCallback progressUpdated) {
-  auto request = std::make_shared<TextureRequest>(std::make_shared<TextureLoadArgs>(format));
-  Subscribe(*request, std::move(ended), std::move(progressUpdated));
+  auto request = Subscribed(std::make_shared<TextureRequest>(std::make_shared<TextureLoadArgs>(format)), std::move(ended), std::move(progressUpdated));
   LoadTemporary(request, url, resourceVersion);
   return request;
 }
 std::shared_ptr<TextureRequest> AssetsService::LoadTemporaryTexture(const std::string& url, std::uint32_t resourceVersion,
                                                                     std::int32_t format, std::int32_t mipCount, bool linear,
                                                                     TextureCallback ended, TextureCallback progressUpdated) {
-  auto request = std::make_shared<TextureRequest>(std::make_shared<TextureLoadArgs>(format, mipCount, linear));
-  Subscribe(*request, std::move(ended), std::move(progressUpdated));
+  auto request = Subscribed(std::make_shared<TextureRequest>(std::make_shared<TextureLoadArgs>(format, mipCount, linear)), std::move(ended), std::move(progressUpdated));
   LoadTemporary(request, url, resourceVersion);
   return request;
 }
 std::shared_ptr<BundleRequest> AssetsService::LoadTemporaryBundle(const std::string& url, std::uint32_t resourceVersion,
                                                                   BundleCallback ended, BundleCallback progressUpdated) {
-  auto request = std::make_shared<BundleRequest>();
-  Subscribe(*request, std::move(ended), std::move(progressUpdated));
+  auto request = Subscribed(std::make_shared<BundleRequest>(), std::move(ended), std::move(progressUpdated));
   LoadTemporary(request, url, resourceVersion);
   return request;
 }
