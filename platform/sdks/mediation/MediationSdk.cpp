@@ -152,42 +152,21 @@ void MediationSdk::LoadInterstitial() {
 }
 
 bool MediationSdk::IsInterstitialReady() const {
-  bool ready = false;
-  {
-    std::lock_guard lock(state_->mutex);
-    ready = state_->initialized && state_->interstitial.network.has_value() && state_->showing == State::Showing::None;
-  }
+  const bool ready = state_->Ready(state_->interstitial);
   LogCall("isInterstitialReady", {{"result", ready}});
   return ready;
 }
 
 bool MediationSdk::IsInterstitialPlacementCapped(std::string_view placement) const {
-  bool capped = false;
-  {
-    std::lock_guard lock(state_->mutex);
-    capped = state_->Capped(state_->interstitial, placement);
-  }
+  const bool capped = state_->CappedNow(state_->interstitial, placement);
   LogCall("isInterstitialPlacementCapped", {{"placement", std::string(placement)}, {"result", capped}});
   return capped;
 }
 
 void MediationSdk::ShowInterstitial(std::string_view placement) {
-  std::optional<AdError> failure;
   std::size_t network = 0;
-  {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->initialized) {
-      failure = AdError{NotInitialized, "Show before the SDK finished initializing"};
-    } else if (state_->showing != State::Showing::None) {
-      failure = AdError{NoAdToShow, "An ad is already showing"};
-    } else if (!state_->interstitial.network) {
-      failure = AdError{NoAdToShow, "No interstitial ready to show"};
-    } else if (state_->Capped(state_->interstitial, placement)) {
-      failure = AdError{PlacementCapped, "Placement is capped"};
-    } else {
-      network = *std::exchange(state_->interstitial.network, std::nullopt);
-    }
-  }
+  const std::optional<AdError> failure =
+      state_->TakeForShow(state_->interstitial, placement, "No interstitial ready to show", network);
   LogCall("showInterstitial", {{"placement", std::string(placement)},
                            {"failed", failure ? Json(failure->description) : Json(nullptr)}});
   if (failure) {
@@ -198,42 +177,21 @@ void MediationSdk::ShowInterstitial(std::string_view placement) {
 }
 
 bool MediationSdk::IsRewardedVideoAvailable() const {
-  bool available = false;
-  {
-    std::lock_guard lock(state_->mutex);
-    available = state_->initialized && state_->rewarded.network.has_value() && state_->showing == State::Showing::None;
-  }
+  const bool available = state_->Ready(state_->rewarded);
   LogCall("isRewardedVideoAvailable", {{"result", available}});
   return available;
 }
 
 bool MediationSdk::IsRewardedVideoPlacementCapped(std::string_view placement) const {
-  bool capped = false;
-  {
-    std::lock_guard lock(state_->mutex);
-    capped = state_->Capped(state_->rewarded, placement);
-  }
+  const bool capped = state_->CappedNow(state_->rewarded, placement);
   LogCall("isRewardedVideoPlacementCapped", {{"placement", std::string(placement)}, {"result", capped}});
   return capped;
 }
 
 void MediationSdk::ShowRewardedVideo(std::string_view placement) {
-  std::optional<AdError> failure;
   std::size_t network = 0;
-  {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->initialized) {
-      failure = AdError{NotInitialized, "Show before the SDK finished initializing"};
-    } else if (state_->showing != State::Showing::None) {
-      failure = AdError{NoAdToShow, "An ad is already showing"};
-    } else if (!state_->rewarded.network) {
-      failure = AdError{NoAdToShow, "No rewarded video available"};
-    } else if (state_->Capped(state_->rewarded, placement)) {
-      failure = AdError{PlacementCapped, "Placement is capped"};
-    } else {
-      network = *std::exchange(state_->rewarded.network, std::nullopt);
-    }
-  }
+  const std::optional<AdError> failure =
+      state_->TakeForShow(state_->rewarded, placement, "No rewarded video available", network);
   LogCall("showRewardedVideo", {{"placement", std::string(placement)},
                             {"failed", failure ? Json(failure->description) : Json(nullptr)}});
   if (failure) {

@@ -339,6 +339,27 @@ bool MediationSdk::State::Capped(const Slot& slot, std::string_view placement) c
   return false;
 }
 
+bool MediationSdk::State::Ready(const Slot& slot) const {
+  std::lock_guard lock(mutex);
+  return initialized && slot.network.has_value() && showing == Showing::None;
+}
+
+bool MediationSdk::State::CappedNow(const Slot& slot, std::string_view placement) const {
+  std::lock_guard lock(mutex);
+  return Capped(slot, placement);
+}
+
+std::optional<AdError> MediationSdk::State::TakeForShow(Slot& slot, std::string_view placement, const char* noAd,
+                                                        std::size_t& network) {
+  std::lock_guard lock(mutex);
+  if (!initialized) return AdError{NotInitialized, "Show before the SDK finished initializing"};
+  if (showing != Showing::None) return AdError{NoAdToShow, "An ad is already showing"};
+  if (!slot.network) return AdError{NoAdToShow, noAd};
+  if (Capped(slot, placement)) return AdError{PlacementCapped, "Placement is capped"};
+  network = *std::exchange(slot.network, std::nullopt);
+  return std::nullopt;
+}
+
 std::shared_ptr<const UI::GuiPicture> MediationSdk::State::Creative(std::size_t network) {
   if (const auto found = creatives.find(network); found != creatives.end()) return found->second;
   std::shared_ptr<const UI::GuiPicture> picture;

@@ -98,6 +98,12 @@ struct MediationSdk::State : std::enable_shared_from_this<State> {
   // Draws or removes the banner strip to match the banner's state. Main thread only.
   void SyncBannerStrip();
   bool Capped(const Slot& slot, std::string_view placement) const;
+  // Under the lock: whether the slot's ad can be shown now, and whether its placement is capped.
+  bool Ready(const Slot& slot) const;
+  bool CappedNow(const Slot& slot, std::string_view placement) const;
+  // Under the lock: takes the slot's ad for a show into `network`, or says why it cannot be shown
+  // (`noAd`: the text when the slot holds none).
+  std::optional<AdError> TakeForShow(Slot& slot, std::string_view placement, const char* noAd, std::size_t& network);
 };
 
 }  // namespace Engine::Mediation
