@@ -22,6 +22,7 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
 #include "sdks/SdkCallLog.h"
+#include "sdks/PerRunInstance.h"
 
 namespace Engine {
 namespace {
@@ -350,24 +351,8 @@ std::string AttributionSdk::ConversionText(bool firstLaunch) {
 }
 
 std::shared_ptr<AttributionSdk> AttributionSdk::Current() {
-  struct Picked {
-    std::mutex mutex;
-    std::shared_ptr<AttributionSdk> sdk;
-    std::filesystem::path folder;
-  };
-  static Picked picked;
-  std::lock_guard lock(picked.mutex);
-  if (MainThreadQueue::OnMainThread()) {
-    Runtime* runtime = Runtime::TryCurrent();
-    const std::filesystem::path folder = runtime ? std::filesystem::path(runtime->application().persistentDataPath) : std::filesystem::path();
-    if (!picked.sdk || picked.folder != folder) {
-      picked.sdk = std::make_shared<AttributionSdk>(folder);
-      picked.folder = folder;
-    }
-  } else if (!picked.sdk) {
-    picked.sdk = std::make_shared<AttributionSdk>(std::filesystem::path());
-  }
-  return picked.sdk;
+  static PerRunInstance<AttributionSdk> current;
+  return current.Get([](const std::filesystem::path& folder, bool) { return std::make_shared<AttributionSdk>(folder); });
 }
 
 }  // namespace Engine

@@ -8,6 +8,7 @@
 #include "engine/async/MainThreadQueue.h"
 #include "engine/log/Debug.h"
 #include "engine/runtime/Runtime.h"
+#include "sdks/PerRunInstance.h"
 
 namespace Engine {
 namespace {
@@ -89,21 +90,10 @@ SdkCall SdkCallLog::FromLine(std::string_view line) {
 }
 
 std::shared_ptr<SdkCallLog> SdkCallLog::Current() {
-  struct Picked {
-    std::mutex mutex;
-    std::shared_ptr<SdkCallLog> log;
-  };
-  static Picked picked;
-  std::lock_guard lock(picked.mutex);
-  if (MainThreadQueue::OnMainThread()) {
-    Runtime* runtime = Runtime::TryCurrent();
-    const std::string folder = runtime ? runtime->application().persistentDataPath : std::string();
-    std::filesystem::path file = folder.empty() ? std::filesystem::path() : std::filesystem::path(folder) / FileName;
-    if (!picked.log || picked.log->file() != file) picked.log = std::make_shared<SdkCallLog>(std::move(file));
-  } else if (!picked.log) {
-    picked.log = std::make_shared<SdkCallLog>(std::filesystem::path());
-  }
-  return picked.log;
+  static PerRunInstance<SdkCallLog> current;
+  return current.Get([](const std::filesystem::path& folder, bool) {
+    return std::make_shared<SdkCallLog>(folder.empty() ? std::filesystem::path() : folder / FileName);
+  });
 }
 
 }  // namespace Engine

@@ -13,6 +13,7 @@
 #include "engine/runtime/Application.h"
 #include "engine/runtime/Runtime.h"
 #include "sdks/mediation/MediationState.h"
+#include "sdks/PerRunInstance.h"
 
 namespace Engine::Mediation {
 namespace {
@@ -319,24 +320,10 @@ void MediationSdk::LaunchTestSuite() {
 }
 
 std::shared_ptr<MediationSdk> MediationSdk::Current() {
-  struct Picked {
-    std::mutex mutex;
-    std::shared_ptr<MediationSdk> sdk;
-    std::filesystem::path folder;
-  };
-  static Picked picked;
-  std::lock_guard lock(picked.mutex);
-  if (MainThreadQueue::OnMainThread()) {
-    Runtime* runtime = Runtime::TryCurrent();
-    const std::filesystem::path folder = runtime ? std::filesystem::path(runtime->application().persistentDataPath) : std::filesystem::path();
-    if (!picked.sdk || picked.folder != folder) {
-      picked.sdk = std::make_shared<MediationSdk>(MediationSettings::Packaged());
-      picked.folder = folder;
-    }
-  } else if (!picked.sdk) {
-    picked.sdk = std::make_shared<MediationSdk>(MediationSettings::Defaults());
-  }
-  return picked.sdk;
+  static PerRunInstance<MediationSdk> current;
+  return current.Get([](const std::filesystem::path&, bool onMainThread) {
+    return std::make_shared<MediationSdk>(onMainThread ? MediationSettings::Packaged() : MediationSettings::Defaults());
+  });
 }
 
 }  // namespace Engine::Mediation
