@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/physics/BoxBoxAlgorithm.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Geometry.h"
 #include "engine/physics/Physics.h"
@@ -253,8 +254,9 @@ struct PhysicsImpl {
   bool LayersCollide(const btCollisionObject& a, const btCollisionObject& b) const;
   // The layer a collider pairs by: its body's object for solid colliders of a body, else its own.
   static int PairLayer(const ColliderEntry& e);
-  // A moving body on a layer that ignores itself: the broad phase keeps it apart from its kind.
-  bool PairsOnlyWithOthers(const btCollisionObject& o) const;
+  // Where the broad phase keeps an object: moving bodies stay out of its trees, those on a layer
+  // that ignores itself apart from their kind.
+  SplitBroadphase::Kind BroadphaseKind(const btCollisionObject& o) const;
   // Copies the pair layers into the Bullet objects, for the broad-phase filter.
   void RefreshLayers();
   // Takes a Bullet object out of use now; RemoveRetired takes it out of the world.
@@ -264,6 +266,7 @@ struct PhysicsImpl {
   void RemoveQuietRetired(std::size_t count);
 
   PairFilter pairFilter{*this};
+  BoxBoxAlgorithm::CreateFunc boxBoxAlgorithm;  // outlives the dispatcher it is registered with
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;
   std::unique_ptr<PairCache> pairCache;

@@ -137,7 +137,7 @@ PhysicsImpl::PhysicsImpl()
       dispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
       pairCache(std::make_unique<PairCache>()),
       broadphase(std::make_unique<SplitBroadphase>(
-          pairCache.get(), [this](const btCollisionObject& o) { return PairsOnlyWithOthers(o); })),
+          pairCache.get(), [this](const btCollisionObject& o) { return BroadphaseKind(o); })),
       solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
       world(std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())),
       quietDispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
@@ -146,6 +146,7 @@ PhysicsImpl::PhysicsImpl()
       quietWorld(std::make_unique<btCollisionWorld>(quietDispatcher.get(), quietBroadphase.get(), config.get())) {
   layerCollisions.fill(LayerMask::kAllLayers);
   pairCache->setOverlapFilterCallback(&pairFilter);
+  dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxBoxAlgorithm);
   world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Static colliders are kept inactive, so the step only refreshes the boxes of moving objects.
   world->setForceUpdateAllAabbs(false);
@@ -568,10 +569,12 @@ void PhysicsImpl::SetLayerCollision(int layer1, int layer2, bool collide) {
   if (layer1 == layer2) resortBroadphase = true;
 }
 
-bool PhysicsImpl::PairsOnlyWithOthers(const btCollisionObject& o) const {
-  if (o.getUserIndex() != kBodyObject || o.isStaticOrKinematicObject()) return false;
+SplitBroadphase::Kind PhysicsImpl::BroadphaseKind(const btCollisionObject& o) const {
+  if (o.getUserIndex() != kBodyObject || o.isStaticOrKinematicObject()) return SplitBroadphase::Kind::Tree;
   const auto layer = static_cast<unsigned>(o.getUserIndex2());
-  return layer < LayerMask::kLayerCount && !LayersCollide(static_cast<int>(layer), static_cast<int>(layer));
+  return layer < LayerMask::kLayerCount && !LayersCollide(static_cast<int>(layer), static_cast<int>(layer))
+             ? SplitBroadphase::Kind::Separate
+             : SplitBroadphase::Kind::Crowd;
 }
 
 int PhysicsImpl::PairLayer(const ColliderEntry& e) {

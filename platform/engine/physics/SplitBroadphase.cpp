@@ -1,61 +1,66 @@
-// The broad phase with a list of its own for bodies that pair with nothing of their kind.
+// The broad phase with lists of its own for moving bodies.
 #include "engine/physics/SplitBroadphase.h"
 
 #include <LinearMath/btAabbUtil2.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace Engine::detail {
 
-SplitBroadphase::SplitBroadphase(btOverlappingPairCache* pairs, Predicate separate)
-    : btDbvtBroadphase(pairs), isSeparate_(std::move(separate)) {}
+SplitBroadphase::SplitBroadphase(btOverlappingPairCache* pairs, Classify classify)
+    : btDbvtBroadphase(pairs), classify_(std::move(classify)) {}
 
 SplitBroadphase::~SplitBroadphase() = default;
 
 btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                                 void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                                 btDispatcher* dispatcher) {
-  if (!userPtr || !isSeparate_(*static_cast<const btCollisionObject*>(userPtr)))
+  const Kind kind = userPtr ? classify_(*static_cast<const btCollisionObject*>(userPtr)) : Kind::Tree;
+  if (kind == Kind::Tree)
     return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
                                          collisionFilterMask, dispatcher);
-  std::unique_ptr<SeparateProxy> proxy;
+  std::unique_ptr<ListedProxy> proxy;
   if (spare_.empty()) {
-    proxy = std::make_unique<SeparateProxy>(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    proxy = std::make_unique<ListedProxy>(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
   } else {
     proxy = std::move(spare_.back());
     spare_.pop_back();
     static_cast<btDbvtProxy&>(*proxy) = btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
   }
-  proxy->stage = kSeparateStage;
+  proxy->stage = kind == Kind::Separate ? kSeparateStage : kCrowdStage;
   proxy->m_uniqueId = ++m_gid;  // the same numbering as Bullet's own proxies
   proxy->node.volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
   proxy->node.parent = nullptr;
   proxy->node.childs[1] = nullptr;  // a leaf
   proxy->node.data = proxy.get();
   proxy->leaf = &proxy->node;
-  proxy->index = separate_.size();
   proxy->layer = LayerOf(*proxy);
-  if (layerCounts_[proxy->layer]++ == 0) ++layersPresent_;
+  if (kind == Kind::Separate && layerCounts_[proxy->layer]++ == 0) ++layersPresent_;
+  List& list = ListOf(*proxy);
+  proxy->index = list.size();
   btDbvtProxy* handle = proxy.get();
-  separate_.push_back(std::move(proxy));
+  list.push_back(std::move(proxy));
   return handle;
 }
 
 void SplitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* dispatcher) {
-  if (!IsSeparate(absProxy)) {
+  if (KindOf(absProxy) == Kind::Tree) {
     btDbvtBroadphase::destroyProxy(absProxy, dispatcher);
     return;
   }
   m_paircache->removeOverlappingPairsContainingProxy(absProxy, dispatcher);
-  const std::size_t index = static_cast<SeparateProxy*>(absProxy)->index;
-  std::unique_ptr<SeparateProxy> gone = std::move(separate_[index]);
-  if (--layerCounts_[gone->layer] == 0) --layersPresent_;
-  if (index + 1 != separate_.size()) {
-    separate_[index] = std::move(separate_.back());
-    separate_[index]->index = index;
+  auto& proxy = static_cast<ListedProxy&>(*absProxy);
+  List& list = ListOf(proxy);
+  const std::size_t index = proxy.index;
+  std::unique_ptr<ListedProxy> gone = std::move(list[index]);
+  if (gone->stage == kSeparateStage && --layerCounts_[gone->layer] == 0) --layersPresent_;
+  if (index + 1 != list.size()) {
+    list[index] = std::move(list.back());
+    list[index]->index = index;
   }
-  separate_.pop_back();
+  list.pop_back();
   gone->m_clientObject = nullptr;
   spare_.push_back(std::move(gone));
   m_needcleanup = true;
@@ -63,11 +68,11 @@ void SplitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* di
 
 void SplitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMin, const btVector3& aabbMax,
                               btDispatcher* dispatcher) {
-  if (!IsSeparate(absProxy)) {
+  if (KindOf(absProxy) == Kind::Tree) {
     btDbvtBroadphase::setAabb(absProxy, aabbMin, aabbMax, dispatcher);
     return;
   }
-  auto* proxy = static_cast<SeparateProxy*>(absProxy);
+  auto* proxy = static_cast<ListedProxy*>(absProxy);
   proxy->node.volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
   proxy->m_aabbMin = aabbMin;
   proxy->m_aabbMax = aabbMax;
@@ -92,6 +97,12 @@ void SplitBroadphase::VisitTree(const btDbvtNode* root, const btDbvtVolume& box,
   }
 }
 
+template <class Visit>
+void SplitBroadphase::ForEachListed(Visit&& visit) const {
+  for (const auto& proxy : separate_) visit(*proxy);
+  for (const auto& proxy : crowd_) visit(*proxy);
+}
+
 std::size_t SplitBroadphase::LayerOf(const btDbvtProxy& proxy) {
   // PhysicsImpl keeps the layer an object pairs by in its second user index.
   const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
@@ -99,22 +110,44 @@ std::size_t SplitBroadphase::LayerOf(const btDbvtProxy& proxy) {
   return layer >= 0 && static_cast<std::size_t>(layer) < kLayers ? static_cast<std::size_t>(layer) : kLayers;
 }
 
+void SplitBroadphase::AddPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+  m_paircache->addOverlappingPair(a, b);
+  ++m_newpairs;
+}
+
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+  PairWithTrees(separate_, [this](btDbvtProxy* a, btDbvtProxy* b) { AddPair(a, b); });
+  if (layersPresent_ > 1) PairAcrossLayers();
+  if (crowd_.empty()) return;
+  // The crowd's new pairs join the cache by proxy number, not in the order found: the contacts
+  // and so the simulation do not depend on how the grid or the trees happen to be laid out.
+  fresh_.clear();
+  auto offer = [this](btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    ++m_newpairs;
+    if (m_paircache->findPair(a, b)) return;
+    fresh_.push_back(a->m_uniqueId < b->m_uniqueId ? std::pair(a, b) : std::pair(b, a));
+  };
+  PairWithTrees(crowd_, offer);
+  PairCrowd(offer);
+  std::sort(fresh_.begin(), fresh_.end(), [](const auto& x, const auto& y) {
+    return x.first->m_uniqueId != y.first->m_uniqueId ? x.first->m_uniqueId < y.first->m_uniqueId
+                                                      : x.second->m_uniqueId < y.second->m_uniqueId;
+  });
+  for (const auto& [a, b] : fresh_) m_paircache->addOverlappingPair(a, b);
+}
+
+template <class Offer>
+void SplitBroadphase::PairWithTrees(const List& list, Offer&& offer) {
   const btDbvtNode* dynamicRoot = m_sets[DYNAMIC_SET].m_root;
   const btDbvtNode* fixedRoot = m_sets[FIXED_SET].m_root;
-  if (separate_.empty()) return;
-  if (dynamicRoot || fixedRoot)
-    for (const auto& proxy : separate_) {
-      const btDbvtVolume& box = proxy->node.volume;
-      auto add = [&](btDbvtProxy* other) {
-        m_paircache->addOverlappingPair(proxy.get(), other);
-        ++m_newpairs;
-      };
-      VisitTree(dynamicRoot, box, add);
-      VisitTree(fixedRoot, box, add);
-    }
-  if (layersPresent_ > 1) PairAcrossLayers();
+  if (!dynamicRoot && !fixedRoot) return;
+  for (const auto& proxy : list) {
+    const btDbvtVolume& box = proxy->node.volume;
+    auto add = [&](btDbvtProxy* other) { offer(proxy.get(), other); };
+    VisitTree(dynamicRoot, box, add);
+    VisitTree(fixedRoot, box, add);
+  }
 }
 
 void SplitBroadphase::PairAcrossLayers() {
@@ -124,68 +157,87 @@ void SplitBroadphase::PairAcrossLayers() {
   for (std::size_t l = 1; l <= kLayers; ++l)
     if (layerCounts_[l] > layerCounts_[most]) most = l;
   for (std::size_t i = 0; i < separate_.size(); ++i) {
-    SeparateProxy& a = *separate_[i];
+    ListedProxy& a = *separate_[i];
     if (a.layer == most) continue;
     for (std::size_t j = 0; j < separate_.size(); ++j) {
-      SeparateProxy& b = *separate_[j];
+      ListedProxy& b = *separate_[j];
       // Same layer: they ignore each other. Two walked layers: the pair is taken from the first.
       if (b.layer == a.layer || (b.layer != most && j < i)) continue;
       if (!Intersect(a.node.volume, b.node.volume)) continue;
-      m_paircache->addOverlappingPair(&a, &b);
-      ++m_newpairs;
+      AddPair(&a, &b);
     }
   }
+}
+
+template <class Offer>
+void SplitBroadphase::PairCrowd(Offer&& offer) {
+  boxes_.clear();
+  auto add = [this](const ListedProxy& p) {
+    boxes_.push_back({{p.node.volume.Mins().x(), p.node.volume.Mins().y(), p.node.volume.Mins().z()},
+                      {p.node.volume.Maxs().x(), p.node.volume.Maxs().y(), p.node.volume.Maxs().z()}});
+  };
+  for (const auto& proxy : crowd_) add(*proxy);
+  for (const auto& proxy : separate_) add(*proxy);
+  const std::size_t crowd = crowd_.size();
+  auto proxyAt = [&](std::int32_t i) {
+    const auto k = static_cast<std::size_t>(i);
+    return k < crowd ? crowd_[k].get() : separate_[k - crowd].get();
+  };
+  grid_.ForEachOverlap(boxes_, [&](std::int32_t i, std::int32_t j) {
+    // Two separate bodies are paired (or not) by their own passes.
+    if (static_cast<std::size_t>(i) >= crowd && static_cast<std::size_t>(j) >= crowd) return;
+    offer(proxyAt(i), proxyAt(j));
+  });
 }
 
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
                               const btVector3& aabbMin, const btVector3& aabbMax) {
   btDbvtBroadphase::rayTest(rayFrom, rayTo, callback, aabbMin, aabbMax);
-  for (std::size_t i = 0; i < separate_.size(); ++i) {
-    SeparateProxy& proxy = *separate_[i];
+  ForEachListed([&](ListedProxy& proxy) {
     // The box grown by the swept shape's own box, as the trees test their nodes.
     const btVector3 bounds[2] = {proxy.node.volume.Mins() - aabbMax, proxy.node.volume.Maxs() - aabbMin};
     btScalar tmin = 1.0f;
     if (btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin, 0.0f, callback.m_lambda_max))
       callback.process(&proxy);
-  }
+  });
 }
 
 void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) {
   btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
   const btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
-  for (std::size_t i = 0; i < separate_.size(); ++i)
-    if (Intersect(separate_[i]->node.volume, box)) callback.process(separate_[i].get());
+  ForEachListed([&](ListedProxy& proxy) {
+    if (Intersect(proxy.node.volume, box)) callback.process(&proxy);
+  });
 }
 
 void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
   btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
-  if (separate_.empty()) return;
-  const bool trees = m_sets[DYNAMIC_SET].m_root || m_sets[FIXED_SET].m_root;
-  for (std::size_t i = 0; i < separate_.size(); ++i) {
-    const btDbvtVolume& own = separate_[i]->node.volume;
-    if (i == 0 && !trees) {
+  bool first = !m_sets[DYNAMIC_SET].m_root && !m_sets[FIXED_SET].m_root;
+  ForEachListed([&](const ListedProxy& proxy) {
+    const btDbvtVolume& own = proxy.node.volume;
+    if (first) {
       aabbMin = own.Mins();
       aabbMax = own.Maxs();
+      first = false;
     } else {
       aabbMin.setMin(own.Mins());
       aabbMax.setMax(own.Maxs());
     }
-  }
+  });
 }
 
 void SplitBroadphase::Resort(btCollisionWorld& world) {
   // Layers may have changed: count the separate bodies' layers again.
   layerCounts_.fill(0);
   layersPresent_ = 0;
-  for (const auto& proxy : separate_) {
-    proxy->layer = LayerOf(*proxy);
+  ForEachListed([&](ListedProxy& proxy) { proxy.layer = LayerOf(proxy); });
+  for (const auto& proxy : separate_)
     if (layerCounts_[proxy->layer]++ == 0) ++layersPresent_;
-  }
   std::vector<btCollisionObject*> moving;
   const btCollisionObjectArray& objects = world.getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i) {
     btCollisionObject* obj = objects[i];
-    if (const btBroadphaseProxy* proxy = obj->getBroadphaseHandle(); proxy && IsSeparate(proxy) != isSeparate_(*obj))
+    if (const btBroadphaseProxy* proxy = obj->getBroadphaseHandle(); proxy && KindOf(proxy) != classify_(*obj))
       moving.push_back(obj);
   }
   for (btCollisionObject* obj : moving) world.refreshBroadphaseProxy(obj);
