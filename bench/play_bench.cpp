@@ -6,6 +6,7 @@
 // loose cubes colliding with one another (the levels turn that off) show that setting's cost.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <bit>
@@ -31,6 +32,14 @@ namespace {
 long HeapBytesInUse() {
   const struct mallinfo2 info = mallinfo2();
   return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+// Pages the process has touched for the first time so far (minor faults): a frame that maps
+// fresh memory pays for each.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -93,14 +102,17 @@ void BM_LevelRun(benchmark::State& state) {
     std::size_t cubes = 0;
     double gameStart = -1.0;
     double worst = 0.0, worstAt = 0.0;
+    long mostFaults = 0;  // pages first touched in one play frame
     // Frames up to and with the one that activates the game scene.
     int loadingFrames = 0;
     double loadingMs = 0.0, loadingWorstMs = 0.0, activationMs = 0.0;
     while (gameStart < 0.0 || Engine::Time::timeAsDouble() < gameStart + seconds) {
+      const long faultsBefore = MinorFaults();
       const auto t0 = std::chrono::steady_clock::now();
       if (BossCubeManager::Instance) physicsBefore = Engine::PhysicsSystem::Current().simulationSeconds();
       runtime.Step(kDt);
       const double frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      const long frameFaults = MinorFaults() - faultsBefore;
       if (gameStart < 0.0) {
         ++loadingFrames;
         loadingMs += frameMs;
@@ -116,6 +128,7 @@ void BM_LevelRun(benchmark::State& state) {
         worst = frameMs;
         worstAt = Engine::Time::timeAsDouble() - gameStart;
       }
+      mostFaults = std::max(mostFaults, frameFaults);
       ms.push_back(frameMs);
       const double physicsMs = (Engine::PhysicsSystem::Current().simulationSeconds() - physicsBefore) * 1000.0;
       runMs += frameMs;
@@ -147,6 +160,7 @@ void BM_LevelRun(benchmark::State& state) {
     state.counters["p99_ms"] = Percentile(ms, 0.99);
     state.counters["max_ms"] = worst;
     state.counters["worst_at_s"] = worstAt;
+    state.counters["most_page_faults_in_a_frame"] = static_cast<double>(mostFaults);
     state.counters["over_8ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 8.0; }));
     state.counters["over_16.7ms"] = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 16.7; }));
     state.counters["loading_frames"] = loadingFrames;

@@ -28,6 +28,7 @@ BossBuilder::BossBuilder(const Level& level, bool startInactive) : level_(level)
           if (used.emplace(gx, gy, gz).second) cells_.push_back({{gx, gy, gz}, i});
         }
   }
+  cubeCount_ = cells_.size();
 }
 
 float BossBuilder::progress() const {

@@ -27,6 +27,8 @@ class BossBuilder {
   bool complete() const { return complete_; }
   // Share of the cubes made so far, 0 to 1.
   float progress() const;
+  // Cubes the boss has when complete.
+  std::size_t cubeCount() const { return cubeCount_; }
   Engine::GameObject* boss() const { return boss_; }
   // The joints made, in order.
   const std::vector<Engine::Ref<BossCubeJoint>>& joints() const { return joints_; }
@@ -44,5 +46,6 @@ class BossBuilder {
   std::vector<Cell> cells_;
   std::vector<Engine::Ref<BossCubeJoint>> joints_;
   std::size_t next_ = 0;
+  std::size_t cubeCount_ = 0;
   bool complete_ = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "engine/log/Debug.h"
 #include "engine/physics/PhysicsInternal.h"
+#include "engine/runtime/HeapReserve.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/Time.h"
 #include "engine/runtime/World.h"
@@ -1128,6 +1129,12 @@ PhysicsSystem& PhysicsSystem::Current() { return Runtime::Current().Subsystem<Ph
 
 void PhysicsSystem::Step(float dt) { simulationSeconds_ += impl_->Step(dt); }
 void PhysicsSystem::Sync() { impl_->SyncTransforms(); }
+
+void PhysicsSystem::ReserveBodies(std::size_t count) {
+  // What a box body takes with its shape, Bullet objects and records, measured, with room.
+  constexpr std::size_t kBytesPerBody = 2048;
+  ReserveHeap(count * kBytesPerBody);
+}
 
 Vector3 PhysicsSystem::gravity() const { return detail::FromBt(impl_->world->getGravity()); }
 

@@ -2,6 +2,7 @@
 // world, steps it once per fixed step and delivers contact callbacks after each step.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "engine/math/Math.h"
@@ -33,6 +34,9 @@ class PhysicsSystem final : public RuntimeSubsystem {
   void Step(float dt);
   // Brings the world up to date with component and transform changes.
   void Sync();
+  // Readies memory for `count` bodies made at once later (a blast turning thousands of static
+  // colliders into bodies in one frame): see ReserveHeap. Call it while loading.
+  static void ReserveBodies(std::size_t count);
 
   // Wall-clock seconds spent inside the simulation library's own steps so far: the plain
   // physics cost, against which the engine's overhead is measured.
