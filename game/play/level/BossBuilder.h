@@ -27,8 +27,9 @@ class BossBuilder {
   bool complete() const { return complete_; }
   // Share of the cubes made so far, 0 to 1.
   float progress() const;
-  // Cubes the boss has when complete.
+  // Cubes the boss has when complete, and those made so far.
   std::size_t cubeCount() const { return cubeCount_; }
+  std::size_t cubesMade() const { return complete_ ? cubeCount_ : next_; }
   Engine::GameObject* boss() const { return boss_; }
   // The joints made, in order.
   const std::vector<Engine::Ref<BossCubeJoint>>& joints() const { return joints_; }

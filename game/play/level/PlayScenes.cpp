@@ -2,8 +2,6 @@
 // boss over the loading frames.
 #include "game/play/level/PlayScenes.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -20,21 +18,16 @@
 namespace PlayScenes {
 namespace {
 
-// Cubes whose bodies' memory one loading frame readies: some 16 MB, a few milliseconds.
-constexpr std::size_t kCubesReservedPerLoadingFrame = 8000;
-
 // The level of a background load and its boss, built over the loading frames and handed to
 // the scene build that follows them.
 struct Staging {
   std::optional<Level> level;
   std::unique_ptr<BossBuilder> builder;
-  std::size_t reserved = 0;  // cubes whose bodies' memory is readied
   GameScene::PreparedBoss prepared;
 
   void Reset() {
     builder.reset();
     level.reset();
-    reserved = 0;
     prepared = {};
   }
 };
@@ -58,16 +51,12 @@ void Register(std::function<Level()> next) {
     BossBuilder& builder = *staging->builder;
     if (!builder.complete()) {
       builder.Step(BossBuilder::kCubesPerLoadingFrame);
-      progress.Report(0.9f * builder.progress());
+      // Memory for as many bodies as the boss has cubes, touched while loading rather than in
+      // the frame of a blast that turns thousands loose at once: a share with each slice of
+      // cubes, the rest (and what building took since) in the last loading frame.
+      Engine::PhysicsSystem::ReserveBodies(builder.cubesMade());
+      progress.Report(0.95f * builder.progress());
       return false;  // the authoring gets a frame of its own
-    }
-    // Memory for as many bodies as the boss has cubes, touched now rather than in the frame of a
-    // blast that turns thousands of them loose at once: a slice per loading frame.
-    if (staging->reserved < builder.cubeCount()) {
-      staging->reserved = std::min(builder.cubeCount(), staging->reserved + kCubesReservedPerLoadingFrame);
-      Engine::PhysicsSystem::ReserveBodies(staging->reserved);
-      progress.Report(0.9f + 0.05f * static_cast<float>(staging->reserved) / static_cast<float>(builder.cubeCount()));
-      return false;
     }
     // Every cube's collider is in the physics world: the level's authoring steps, as the
     // scene's wake would run them.
@@ -79,6 +68,7 @@ void Register(std::function<Level()> next) {
       prepared.cubes = BossCubeManager::StandingCubes(*prepared.root);
       prepared.authored = true;
     }
+    Engine::PhysicsSystem::ReserveBodies(builder.cubeCount());
     progress.Report(1.0f);
     return true;
   };
