@@ -171,8 +171,8 @@ struct ContactItem {
   int manifold = -1;
   int point = -1;
   const QuietTouch* quiet = nullptr;
-  Collider* c0 = nullptr;  // the point's colliders, on Bullet's body 0 and body 1
-  Collider* c1 = nullptr;
+  const ColliderEntry* e0 = nullptr;  // the point's colliders, on Bullet's body 0 and body 1
+  const ColliderEntry* e1 = nullptr;
 };
 
 struct PairRecord {
@@ -233,6 +233,8 @@ struct PhysicsImpl {
   Pose WorldPose(const ColliderEntry& e) const;
   Pose BodyFramePose(const BodyEntry& b) const;  // body's transform frame from Bullet
   Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;
+  // The record of the same (null: none).
+  static ColliderEntry* EntryOf(const btCollisionObject* obj, int childIndex);
   bool Accepts(const Collider& c, std::uint32_t mask) const;
 
   // Queries.

@@ -931,15 +931,20 @@ void PhysicsImpl::FindQuietTouches() {
             [](const QuietTouch& x, const QuietTouch& y) { return x.key < y.key; });
 }
 
-Collider* PhysicsImpl::ColliderOf(const btCollisionObject* obj, int childIndex) const {
+ColliderEntry* PhysicsImpl::EntryOf(const btCollisionObject* obj, int childIndex) {
   if (!obj) return nullptr;
-  if (obj->getUserIndex() == kColliderObject) return static_cast<const ColliderEntry*>(obj->getUserPointer())->collider;
+  if (obj->getUserIndex() == kColliderObject) return static_cast<ColliderEntry*>(obj->getUserPointer());
   if (obj->getUserIndex() != kBodyObject) return nullptr;
   const auto* b = static_cast<const BodyEntry*>(obj->getUserPointer());
   if (childIndex >= 0 && childIndex < static_cast<int>(b->colliders.size()))
-    return b->colliders[static_cast<std::size_t>(childIndex)]->collider;
-  if (b->colliders.size() == 1) return b->colliders.front()->collider;
+    return b->colliders[static_cast<std::size_t>(childIndex)];
+  if (b->colliders.size() == 1) return b->colliders.front();
   return nullptr;
+}
+
+Collider* PhysicsImpl::ColliderOf(const btCollisionObject* obj, int childIndex) const {
+  const ColliderEntry* e = EntryOf(obj, childIndex);
+  return e ? e->collider : nullptr;
 }
 
 bool PhysicsImpl::Accepts(const Collider& c, std::uint32_t mask) const {
@@ -990,36 +995,38 @@ void PhysicsImpl::CollectAndDispatchContacts() {
   // each side is a single collider (every point then maps to the same pair).
   std::vector<ContactItem>& items = contactItems;
   items.clear();
-  auto consider = [&](Collider* c0, Collider* c1, int manifold, int point) {
-    if (!c0 || !c1 || c0 == c1 || !c0->entry_ || !c1->entry_) return;
-    const ColliderEntry& e0 = *c0->entry_;
-    const ColliderEntry& e1 = *c1->entry_;
-    if (!e0.owner && !e1.owner) return;
-    if (e0.owner && e0.owner == e1.owner) return;
-    if (!e0.trigger && !e1.trigger) {
-      const bool dynamic0 = e0.owner && !e0.owner->rigidbody->isKinematic();
-      const bool dynamic1 = e1.owner && !e1.owner->rigidbody->isKinematic();
+  // Works from our records and Bullet's objects alone: the components are not touched for the
+  // thousands of pairs of a cloud of debris.
+  auto consider = [&](const btPersistentManifold& m, ColliderEntry* e0, ColliderEntry* e1, int manifold, int point) {
+    if (!e0 || !e1 || e0 == e1) return;
+    if (!e0->owner && !e1->owner) return;
+    if (e0->owner && e0->owner == e1->owner) return;
+    if (!e0->trigger && !e1->trigger) {
+      // Solid colliders of bodies are their body's Bullet object, whose flags say kinematic.
+      const bool dynamic0 = e0->owner && !m.getBody0()->isKinematicObject();
+      const bool dynamic1 = e1->owner && !m.getBody1()->isKinematicObject();
       if (!dynamic0 && !dynamic1) return;
     }
-    const ContactKey key = e0.serial < e1.serial ? ContactKey{e0.serial, e1.serial} : ContactKey{e1.serial, e0.serial};
-    items.push_back({key, static_cast<std::uint32_t>(items.size()), manifold, point, nullptr, c0, c1});
+    const ContactKey key = e0->serial < e1->serial ? ContactKey{e0->serial, e1->serial} : ContactKey{e1->serial, e0->serial};
+    items.push_back({key, static_cast<std::uint32_t>(items.size()), manifold, point, nullptr, e0, e1});
   };
   auto single = [](const btCollisionObject* o) {
     return o->getUserIndex() == kColliderObject ||
            (o->getUserIndex() == kBodyObject && static_cast<const BodyEntry*>(o->getUserPointer())->colliders.size() == 1);
   };
   const int manifolds = dispatcher->getNumManifolds();
+  btPersistentManifold* const* all = dispatcher->getInternalManifoldPointer();
   for (int i = 0; i < manifolds; ++i) {
-    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
-    const int points = m->getNumContacts();
+    const btPersistentManifold& m = *all[i];
+    const int points = m.getNumContacts();
     if (points == 0) continue;
-    if (single(m->getBody0()) && single(m->getBody1())) {
-      consider(ColliderOf(m->getBody0(), -1), ColliderOf(m->getBody1(), -1), i, kWholeManifold);
+    if (single(m.getBody0()) && single(m.getBody1())) {
+      consider(m, EntryOf(m.getBody0(), -1), EntryOf(m.getBody1(), -1), i, kWholeManifold);
       continue;
     }
     for (int j = 0; j < points; ++j) {
-      const btManifoldPoint& pt = m->getContactPoint(j);
-      consider(ColliderOf(m->getBody0(), pt.m_index0), ColliderOf(m->getBody1(), pt.m_index1), i, j);
+      const btManifoldPoint& pt = m.getContactPoint(j);
+      consider(m, EntryOf(m.getBody0(), pt.m_index0), EntryOf(m.getBody1(), pt.m_index1), i, j);
     }
   }
   for (const QuietTouch& q : quietTouches)
@@ -1048,13 +1055,13 @@ void PhysicsImpl::CollectAndDispatchContacts() {
           continue;
         }
         const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(items[k].manifold);
-        Collider* c0 = items[k].c0;
-        Collider* c1 = items[k].c1;
-        const bool firstIs0 = c0->entry_->serial < c1->entry_->serial;
+        const ColliderEntry* e0 = items[k].e0;
+        const ColliderEntry* e1 = items[k].e1;
+        const bool firstIs0 = e0->serial < e1->serial;
         if (!rec.a) {
-          rec.a = firstIs0 ? c0 : c1;
-          rec.b = firstIs0 ? c1 : c0;
-          rec.trigger = c0->entry_->trigger || c1->entry_->trigger;
+          rec.a = firstIs0 ? e0->collider : e1->collider;
+          rec.b = firstIs0 ? e1->collider : e0->collider;
+          rec.trigger = e0->trigger || e1->trigger;
         }
         if (rec.trigger) continue;
         const bool whole = items[k].point == kWholeManifold;
