@@ -15,6 +15,7 @@
 #include "engine/physics/BoxBoxAlgorithm.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Geometry.h"
+#include "engine/physics/PairCache.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SplitBroadphase.h"
@@ -88,25 +89,6 @@ struct RetiredObject {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
-};
-
-// Pair cache whose per-proxy cleanup (a scan of every pair) can be switched off while a batch of
-// objects whose pairs are already gone leaves the world.
-class PairCache final : public btHashedOverlappingPairCache {
- public:
-  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-    if (!skipProxyCleanup) btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
-  }
-  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-    if (!skipProxyCleanup) btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
-  }
-  // The broad phase hands over every overlap each step, nearly all of them pairs it already has:
-  // those are returned without asking the filter again (a refusal would not remove them anyway).
-  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override {
-    if (btBroadphasePair* known = findPair(proxy0, proxy1)) return known;
-    return btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
-  }
-  bool skipProxyCleanup = false;
 };
 
 // Dynamics world that can drop many objects at once (one pass over its body list) and whose

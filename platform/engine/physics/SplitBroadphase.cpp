@@ -9,8 +9,8 @@
 
 namespace Engine::detail {
 
-SplitBroadphase::SplitBroadphase(btOverlappingPairCache* pairs, Classify classify)
-    : btDbvtBroadphase(pairs), classify_(std::move(classify)) {}
+SplitBroadphase::SplitBroadphase(PairCache* pairs, Classify classify)
+    : btDbvtBroadphase(pairs), pairs_(pairs), classify_(std::move(classify)) {}
 
 SplitBroadphase::~SplitBroadphase() = default;
 
@@ -125,7 +125,7 @@ void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   fresh_.clear();
   auto offer = [this](btBroadphaseProxy* a, btBroadphaseProxy* b) {
     ++m_newpairs;
-    if (m_paircache->findPair(a, b)) return;
+    if (pairs_->Holds(*a, *b)) return;
     fresh_.push_back(a->m_uniqueId < b->m_uniqueId ? std::pair(a, b) : std::pair(b, a));
   };
   PairWithTrees(crowd_, offer);

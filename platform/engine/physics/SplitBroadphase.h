@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/physics/Geometry.h"
+#include "engine/physics/PairCache.h"
 #include "engine/physics/PairGrid.h"
 
 namespace Engine::detail {
@@ -30,7 +31,7 @@ class SplitBroadphase final : public btDbvtBroadphase {
  public:
   enum class Kind { Tree, Separate, Crowd };
   using Classify = std::function<Kind(const btCollisionObject&)>;
-  SplitBroadphase(btOverlappingPairCache* pairs, Classify classify);
+  SplitBroadphase(PairCache* pairs, Classify classify);
   ~SplitBroadphase() override;
   SplitBroadphase(const SplitBroadphase&) = delete;
   SplitBroadphase& operator=(const SplitBroadphase&) = delete;
@@ -83,6 +84,7 @@ class SplitBroadphase final : public btDbvtBroadphase {
   template <class Offer>
   void PairCrowd(Offer&& offer);
 
+  PairCache* pairs_;  // the base's pair cache, with its cheaper look-up
   Classify classify_;
   List separate_;
   List crowd_;
