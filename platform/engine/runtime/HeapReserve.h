@@ -11,8 +11,8 @@ namespace Engine {
 // keeps the allocator from handing that much back to the system when it is freed again (after
 // the burst, for the next one). Costs the touching now: call it behind a loading screen. Each
 // call sets what is kept (never less than the allocator keeps by itself); calling again with a
-// larger figure touches only what is new. Does nothing where the allocator offers no such
-// control.
+// larger figure maps only what is new (what is mapped already is merely written again). Does
+// nothing where the allocator offers no such control.
 void ReserveHeap(std::size_t bytes);
 
 }  // namespace Engine

@@ -6,7 +6,6 @@
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 
-#include <cmath>
 #include <map>
 #include <memory>
 #include <random>

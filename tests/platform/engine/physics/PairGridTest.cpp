@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
-#include <set>
 #include <utility>
 #include <vector>
 
