@@ -18,6 +18,7 @@
 #include "engine/physics/PairCache.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/ShapeCache.h"
 #include "engine/physics/SplitBroadphase.h"
 #include "engine/physics/StaticGrid.h"
 
@@ -44,7 +45,7 @@ struct ColliderEntry {
   Geom geom;
   Pose pose;       // world pose (own object), or pose in the owner's body frame (compound child)
   std::uint64_t seen = 0;      // transform changeCount last applied
-  std::unique_ptr<btCollisionShape> shape;
+  SharedShape shape;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
   std::uint32_t slot = 0;      // index in PhysicsImpl::colliders
   PhysicsImpl* system = nullptr;
@@ -75,7 +76,7 @@ struct BodyEntry {
   std::vector<ColliderEntry*> triggers;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
-  std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes still referenced by the compound
+  std::vector<SharedShape> retired;  // shapes still referenced by the compound
   Vector3 preStepVelocity{0.0f};
   std::uint32_t queuedExplosions = 0;  // in PhysicsImpl::explosions, not applied yet
   std::uint64_t hooksEpoch = 0;
@@ -86,9 +87,9 @@ struct BodyEntry {
 // invisible to queries and to new pairs, until the next step removes all of them in one pass.
 struct RetiredObject {
   std::unique_ptr<btCollisionObject> object;
-  std::unique_ptr<btCollisionShape> shape;
+  SharedShape shape;
   std::unique_ptr<btCompoundShape> compound;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<SharedShape> shapes;
 };
 
 // Dynamics world that can drop many objects at once (one pass over its body list) and whose
@@ -250,6 +251,7 @@ struct PhysicsImpl {
   void RemoveQuietRetired(std::size_t count);
 
   PairFilter pairFilter{*this};
+  ShapeCache shapes;  // outlives every object and compound using its shapes
   BoxBoxAlgorithm::CreateFunc boxBoxAlgorithm;  // outlives the dispatcher it is registered with
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<btCollisionDispatcher> dispatcher;

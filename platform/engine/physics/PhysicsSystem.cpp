@@ -37,29 +37,6 @@ namespace {
 
 Pose TransformPose(const Transform& t) { return {t.position(), t.rotation()}; }
 
-std::unique_ptr<btCollisionShape> MakeShape(const Geom& g) {
-  constexpr float kMin = 1e-4f;
-  switch (g.kind) {
-    case LocalShape::Kind::Box: {
-      const Vector3 half = glm::max(g.halfExtents, Vector3(kMin));
-      auto box = std::make_unique<btBoxShape>(ToBt(half));
-      const float smallest = std::min({half.x, half.y, half.z});
-      if (smallest < 0.08f) box->setMargin(smallest * 0.5f);
-      return box;
-    }
-    case LocalShape::Kind::Sphere:
-      return std::make_unique<btSphereShape>(std::max(g.radius, kMin));
-    case LocalShape::Kind::Capsule: {
-      const float r = std::max(g.radius, kMin);
-      const float h = 2.0f * g.halfSegment;
-      if (g.axis == 0) return std::make_unique<btCapsuleShapeX>(r, h);
-      if (g.axis == 2) return std::make_unique<btCapsuleShapeZ>(r, h);
-      return std::make_unique<btCapsuleShape>(r, h);
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 float DampingMemo::Get(float drag, float dt) {
@@ -410,7 +387,7 @@ void PhysicsImpl::Attach(ColliderEntry& e, BodyEntry* owner) {
   if (owner) {
     if (e.trigger) {
       e.pose = Inverse(TransformPose(*owner->transform)) * ShapePoseFromTransform(c, e.geom);
-      e.shape = MakeShape(e.geom);
+      e.shape = shapes.Get(e.geom);
       owner->triggers.push_back(&e);
       AddOwnObject(e, false);
     } else {
@@ -420,7 +397,7 @@ void PhysicsImpl::Attach(ColliderEntry& e, BodyEntry* owner) {
     return;
   }
   e.pose = ShapePoseFromTransform(c, e.geom);
-  e.shape = MakeShape(e.geom);
+  e.shape = shapes.Get(e.geom);
   e.quiet = e.trigger && !(ContactHooks(e) & kHookTriggerEnter);
   if (e.quiet) Runtime::Current().world().WatchContactHooks(*c.gameObject());
   AddOwnObject(e, true);
@@ -646,11 +623,11 @@ void PhysicsImpl::Rebuild(BodyEntry& b) {
   const bool single = b.colliders.size() == 1 && std::abs(b.colliders.front()->pose.rotation.w) > 1.0f - 1e-6f;
   std::unique_ptr<btCompoundShape> compound;
   if (!single) compound = std::make_unique<btCompoundShape>(b.colliders.size() > 8);
-  std::vector<std::unique_ptr<btCollisionShape>> old = std::move(b.retired);
+  std::vector<SharedShape> old = std::move(b.retired);
   b.retired.clear();
   for (std::size_t i = 0; i < b.colliders.size(); ++i) {
     ColliderEntry* c = b.colliders[i];
-    auto shape = MakeShape(c->geom);
+    SharedShape shape = shapes.Get(c->geom);
     if (compound) compound->addChildShape(ToBt(Pose{c->pose.position - com, c->pose.rotation}), shape.get());
     c->childIndex = static_cast<int>(i);
     if (c->shape) old.push_back(std::move(c->shape));
