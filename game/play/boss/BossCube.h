@@ -8,7 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/physics/Collider.h"
 
-class BossCube : public Engine::Component {
+class BossCube final : public Engine::Component {
  public:
   static constexpr float kHideDelay = 3.0f;
   static constexpr float kExplosionRadius = 10.0f;

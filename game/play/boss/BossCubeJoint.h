@@ -8,7 +8,7 @@
 
 class BossCube;
 
-class BossCubeJoint : public Engine::Component {
+class BossCubeJoint final : public Engine::Component {
  public:
   static constexpr const char* kCubeLayerName = "CubeMask";
 

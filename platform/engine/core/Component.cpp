@@ -10,8 +10,6 @@ namespace Engine {
 
 Component::~Component() = default;
 
-Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
-
 const std::string& Component::name() const {
   return gameObject_ ? gameObject_->name() : Object::name();
 }

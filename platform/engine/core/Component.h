@@ -46,7 +46,7 @@ class Component : public Object {
   ~Component() override;
 
   GameObject* gameObject() const { return gameObject_; }
-  Transform* transform() const;
+  Transform* transform() const { return transform_; }
   const std::string& name() const override;
   void SetName(std::string name) override;
 
@@ -103,6 +103,9 @@ class Component : public Object {
   friend class RoutineScheduler;
 
   GameObject* gameObject_ = nullptr;
+  // Its object's transform, which never changes: kept here so that asking for it does not
+  // reach into the object (thousands of components are asked in a blast).
+  Transform* transform_ = nullptr;
   std::uint32_t hooks_ = detail::kHookAll;
   detail::ComponentFamily family_ = detail::ComponentFamily::Other;
   bool enabled_ = true;

@@ -17,6 +17,7 @@ GameObject* GameObject::Find(std::string_view nameOrPath) { return Runtime::Curr
 GameObject::GameObject(Key, std::string name, World& world) : Object(std::move(name)), world_(world) {
   auto transform = std::make_unique<Transform>();
   transform->gameObject_ = this;
+  transform->transform_ = transform.get();
   transform->awake_ = true;
   transform_ = transform.get();
   components_.push_back(std::move(transform));
@@ -42,6 +43,7 @@ void GameObject::SetLayer(int layer) {
 void GameObject::Attach(std::unique_ptr<Component> component, std::uint32_t hooks) {
   Component& c = *component;
   c.gameObject_ = this;
+  c.transform_ = transform_;
   c.hooks_ = hooks;
   components_.push_back(std::move(component));
   world_.Attached(c);

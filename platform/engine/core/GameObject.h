@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -19,6 +20,16 @@ class Scene;
 class World;
 
 namespace detail {
+// The component as a T, or null. A final T is told by its exact type, which is much cheaper
+// than a cast searching the hierarchy (searches over thousands of objects are common).
+template <class T>
+T* As(Component* c) {
+  if constexpr (std::is_final_v<T>)
+    return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
+
 // Which per-frame and contact hooks a component type overrides, so that the frame loop and the
 // physics skip the others.
 template <class T>
@@ -77,14 +88,14 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) return t;
+      if (auto* t = detail::As<T>(c.get()); t && c->IsAlive()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
+      if (auto* t = detail::As<T>(c.get()); t && c->IsAlive()) out.push_back(t);
     return out;
   }
   // Calls `visit(Component&)` for each live component in order (the Transform first).

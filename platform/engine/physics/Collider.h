@@ -74,7 +74,7 @@ class Collider : public Component {
   bool isTrigger_ = false;
 };
 
-class BoxCollider : public Collider {
+class BoxCollider final : public Collider {
  public:
   const Vector3& center() const { return center_; }
   void SetCenter(const Vector3& c);
@@ -87,7 +87,7 @@ class BoxCollider : public Collider {
   Vector3 size_{1.0f};
 };
 
-class SphereCollider : public Collider {
+class SphereCollider final : public Collider {
  public:
   const Vector3& center() const { return center_; }
   void SetCenter(const Vector3& c);
@@ -101,7 +101,7 @@ class SphereCollider : public Collider {
 };
 
 // A capsule along one local axis (direction 0 = X, 1 = Y, 2 = Z); height includes both caps.
-class CapsuleCollider : public Collider {
+class CapsuleCollider final : public Collider {
  public:
   const Vector3& center() const { return center_; }
   void SetCenter(const Vector3& c);
