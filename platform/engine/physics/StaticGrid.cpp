@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Engine::detail {
 
@@ -16,6 +17,7 @@ void StaticGrid::Insert(std::uint32_t id, const Aabb& box) {
   if (id >= items_.size()) {
     items_.resize(id + 1);
     stamps_.resize(id + 1, 0u);
+    generations_.resize(id + 1, 0u);
   }
   Item& it = items_[id];
   it.present = true;
@@ -29,9 +31,15 @@ void StaticGrid::Insert(std::uint32_t id, const Aabb& box) {
     large_.push_back(id);
     return;
   }
+  const Entry entry{id, generations_[id]};
   for (int x = it.lo.x; x <= it.hi.x; ++x)
     for (int y = it.lo.y; y <= it.hi.y; ++y)
-      for (int z = it.lo.z; z <= it.hi.z; ++z) cells_[Key(x, y, z)].push_back(id);
+      for (int z = it.lo.z; z <= it.hi.z; ++z) {
+        std::vector<Entry>& cell = cells_[Key(x, y, z)];
+        if (stale_ > 0) DropStale(cell);
+        cell.push_back(entry);
+        ++entries_;
+      }
 }
 
 void StaticGrid::Remove(std::uint32_t id) {
@@ -39,22 +47,29 @@ void StaticGrid::Remove(std::uint32_t id) {
   Item& it = items_[id];
   it.present = false;
   --count_;
+  ++generations_[id];
   if (it.large) {
     std::erase(large_, id);
     return;
   }
-  for (int x = it.lo.x; x <= it.hi.x; ++x)
-    for (int y = it.lo.y; y <= it.hi.y; ++y)
-      for (int z = it.lo.z; z <= it.hi.z; ++z) {
-        const auto found = cells_.find(Key(x, y, z));
-        if (found == cells_.end()) continue;
-        auto& ids = found->second;
-        if (auto pos = std::find(ids.begin(), ids.end(), id); pos != ids.end()) {
-          *pos = ids.back();
-          ids.pop_back();
-        }
-        if (ids.empty()) cells_.erase(found);
-      }
+  stale_ += static_cast<std::size_t>(it.hi.x - it.lo.x + 1) * static_cast<std::size_t>(it.hi.y - it.lo.y + 1) *
+            static_cast<std::size_t>(it.hi.z - it.lo.z + 1);
+  // Stale entries in cells nothing is inserted into again would pile up: once they outnumber
+  // the live ones well, all go at once (each removal pays for a few).
+  if (stale_ > 2 * (entries_ - stale_) + kSweepSlack) Sweep();
+}
+
+void StaticGrid::DropStale(std::vector<Entry>& cell) {
+  const std::size_t dropped = std::erase_if(cell, [this](const Entry& e) { return !Live(e); });
+  entries_ -= dropped;
+  stale_ -= dropped;
+}
+
+void StaticGrid::Sweep() {
+  for (auto it = cells_.begin(); it != cells_.end();) {
+    DropStale(it->second);
+    it = it->second.empty() ? cells_.erase(it) : std::next(it);
+  }
 }
 
 }  // namespace Engine::detail

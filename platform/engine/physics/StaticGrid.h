@@ -17,6 +17,9 @@ class StaticGrid {
 
   // Ids are small integers chosen by the caller (slots), each inserted at most once.
   void Insert(std::uint32_t id, const Aabb& box);
+  // Leaves the id's cells alone: their entries for it are only known to be stale from then on,
+  // and are dropped when an insertion reaches their cell (or by an occasional sweep). A blast
+  // turning thousands of standing cubes loose touches none of their cells.
   void Remove(std::uint32_t id);
   void Update(std::uint32_t id, const Aabb& box) {
     Remove(id);
@@ -25,10 +28,17 @@ class StaticGrid {
   // Calls visit(id) once for every id whose box may overlap `box` (each at most once).
   template <class F>
   void Query(const Aabb& box, F&& visit);
+  // Entries held in cells, stale ones included.
+  std::size_t entries() const { return entries_; }
 
  private:
   struct Cell3 {
     int x, y, z;
+  };
+  // An id in a cell, as of one of its insertions: stale once the id's generation moved on.
+  struct Entry {
+    std::uint32_t id;
+    std::uint32_t generation;
   };
   struct Item {
     Cell3 lo{0, 0, 0};
@@ -37,6 +47,7 @@ class StaticGrid {
     bool large = false;  // kept in the list of large items instead of the cells
   };
   static constexpr long long kLargeCells = 64;
+  static constexpr std::size_t kSweepSlack = 1 << 16;  // stale entries always let be
 
   Cell3 CellOf(const Vector3& p) const;
   static std::uint64_t Key(int x, int y, int z) {
@@ -49,14 +60,21 @@ class StaticGrid {
     stamps_[id] = stamp_;
     return true;
   }
+  bool Live(const Entry& e) const { return generations_[e.id] == e.generation; }
+  void DropStale(std::vector<Entry>& cell);
+  // Drops every stale entry and every empty cell.
+  void Sweep();
 
   float inv_;
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
+  std::unordered_map<std::uint64_t, std::vector<Entry>> cells_;
   std::vector<Item> items_;
+  std::vector<std::uint32_t> generations_;  // per id: moves on at each removal
   std::vector<std::uint32_t> large_;
   std::vector<std::uint32_t> stamps_;
   std::uint32_t stamp_ = 0;
   std::size_t count_ = 0;
+  std::size_t entries_ = 0;  // in cells
+  std::size_t stale_ = 0;    // of those, stale
 };
 
 template <class F>
@@ -86,8 +104,8 @@ void StaticGrid::Query(const Aabb& box, F&& visit) {
       for (int z = lo.z; z <= hi.z; ++z) {
         const auto found = cells_.find(Key(x, y, z));
         if (found == cells_.end()) continue;
-        for (std::uint32_t id : found->second)
-          if (Mark(id)) visit(id);
+        for (const Entry& e : found->second)
+          if (Live(e) && Mark(e.id)) visit(e.id);
       }
 }
 
