@@ -5,7 +5,6 @@
 // takes per cube. Levels of 2,000 to 32,000 cubes show the growth with size; the runs with
 // loose cubes colliding with one another (the levels turn that off) show that setting's cost.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "BenchSupport.h"
 #include "engine/Engine.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/runtime/HeapReserve.h"
 #include "game/play/boss/BossCubeManager.h"
 #include "game/play/level/Level.h"
 #include "game/play/level/PlayScenes.h"
@@ -26,13 +26,9 @@
 
 namespace {
 
-// Heap bytes in use (glibc), blocks of their own mapping included: unlike the resident size, this
-// does not depend on what earlier runs in the same process left in the allocator's free lists,
-// nor on which large blocks the allocator chose to map apart (a choice it adapts as it goes).
-long HeapBytesInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<long>(info.uordblks + info.hblkhd);
-}
+// Heap bytes in use: unlike the resident size, this does not depend on what earlier runs in the
+// same process left in the allocator's free lists, nor on how the allocator maps its memory.
+long HeapBytesInUse() { return static_cast<long>(Engine::HeapBytesInUse()); }
 
 // Pages the process has touched for the first time so far (minor faults): a frame that maps
 // fresh memory pays for each.

@@ -11,3 +11,11 @@ endif()
 if(COPTER_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# The programs' allocator: mimalloc, much quicker than the C library's at the bursts of small
+# objects a blast makes and frees. Sanitized builds keep the sanitizer's own allocator.
+if(NOT COPTER_SANITIZE)
+  find_package(mimalloc 2.0 CONFIG REQUIRED)
+  set(COPTER_MIMALLOC ON)
+else()
+  set(COPTER_MIMALLOC OFF)
+endif()

@@ -33,7 +33,8 @@ set(zelsdk_cmake_packages
   "ICU::i18n=ICU COMPONENTS uc i18n"
   "OpenSSL::Crypto=OpenSSL"
   "OpenSSL::SSL=OpenSSL"
-  "Freetype::Freetype=Freetype")
+  "Freetype::Freetype=Freetype"
+  "mimalloc=mimalloc 2.0 CONFIG")
 set(zelsdk_pkgconfig_modules
   "BULLET=bullet"
   "LIBZIP=libzip"
@@ -75,7 +76,12 @@ function(zelsdk_collect target)
     elseif(item MATCHES "::")
       set_property(GLOBAL APPEND PROPERTY ZELSDK_IMPORTED ${item})
     elseif(TARGET ${item})
-      zelsdk_collect(${item})
+      get_target_property(outside ${item} IMPORTED)
+      if(outside)
+        set_property(GLOBAL APPEND PROPERTY ZELSDK_IMPORTED ${item})
+      else()
+        zelsdk_collect(${item})
+      endif()
     endif()
   endforeach()
 endfunction()

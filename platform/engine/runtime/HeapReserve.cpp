@@ -1,4 +1,5 @@
-// Heap reserve on the GNU C library's allocator.
+// Heap reserve and heap figures on the process's allocator: mimalloc in the programs, the GNU C
+// library's in the sanitized builds.
 #include "engine/runtime/HeapReserve.h"
 
 #include <algorithm>
@@ -6,15 +7,47 @@
 #include <memory>
 #include <vector>
 
+#if defined(COPTER_MIMALLOC)
+#include <mimalloc.h>
+#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <unistd.h>
 #endif
+#include <unistd.h>
 
 namespace Engine {
 
+namespace {
+
+struct Free {
+  void operator()(char* p) const { std::free(p); }
+};
+
+// Takes `bytes` in blocks of `block`, writes a byte per page (which maps it; the contents do not
+// matter), then frees them, last made first.
+void Touch(std::size_t bytes, std::size_t block) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<std::unique_ptr<char, Free>> blocks;
+  blocks.reserve(bytes / block + 1);
+  for (std::size_t done = 0; done < bytes; done += block) {
+    auto* p = static_cast<char*>(std::malloc(block));
+    if (!p) break;
+    for (std::size_t at = 0; at < block; at += page) static_cast<volatile char*>(p)[at] = 0;
+    blocks.emplace_back(p);
+  }
+  while (!blocks.empty()) blocks.pop_back();
+}
+
+}  // namespace
+
 void ReserveHeap(std::size_t bytes) {
-#if defined(__GLIBC__)
+#if defined(COPTER_MIMALLOC)
+  // Freed memory stays committed, so pages touched once stay mapped for the next burst. Blocks
+  // of the allocator's ordinary page size are reused by small objects of any size once freed.
+  mi_option_disable(mi_option_allow_decommit);
+  constexpr std::size_t kBlock = std::size_t{32} << 10;
+  Touch(bytes, kBlock);
+#elif defined(__GLIBC__)
   // Blocks under the mapping threshold come from the heap itself; freed, they merge into its
   // free top, which is kept whole while under the trim threshold (and given back whole but for a
   // little once over it). Setting either fixes both (the allocator otherwise raises them as it
@@ -26,22 +59,29 @@ void ReserveHeap(std::size_t bytes) {
   const std::size_t keep = std::min(bytes + 2 * kMapThreshold + kDefaultTrim, std::size_t{1} << 30);
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMapThreshold));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(keep));
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
-  std::vector<std::unique_ptr<char, Free>> blocks;
-  for (std::size_t done = 0; done < bytes; done += kBlock) {
-    auto* block = static_cast<char*>(std::malloc(kBlock));
-    if (!block) break;
-    // A write per page maps it; the contents do not matter.
-    for (std::size_t at = 0; at < kBlock; at += page) static_cast<volatile char*>(block)[at] = 0;
-    blocks.emplace_back(block);
-  }
-  // Freed last made first, the blocks merge back into one free stretch at the heap's top.
-  while (!blocks.empty()) blocks.pop_back();
+  Touch(bytes, kBlock);
 #else
   static_cast<void>(bytes);
+#endif
+}
+
+std::size_t HeapBytesInUse() {
+#if defined(COPTER_MIMALLOC)
+  // Called once per heap area (not per block): its blocks in use times their size.
+  std::size_t total = 0;
+  mi_heap_visit_blocks(
+      mi_heap_get_default(), false,
+      [](const mi_heap_t*, const mi_heap_area_t* area, void*, std::size_t, void* sum) {
+        *static_cast<std::size_t*>(sum) += area->used * area->block_size;
+        return true;
+      },
+      &total);
+  return total;
+#elif defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#else
+  return 0;
 #endif
 }
 

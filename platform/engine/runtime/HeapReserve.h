@@ -1,6 +1,6 @@
 // HeapReserve: readies heap memory for a burst of allocations to come, so that the burst
 // (thousands of objects made in one frame) reuses pages already mapped instead of faulting in
-// fresh ones mid-frame.
+// fresh ones mid-frame; and tells how much the heap has handed out.
 #pragma once
 
 #include <cstddef>
@@ -14,5 +14,9 @@ namespace Engine {
 // larger figure maps only what is new (what is mapped already is merely written again). Does
 // nothing where the allocator offers no such control.
 void ReserveHeap(std::size_t bytes);
+
+// Bytes of the calling thread's heap handed out and not yet freed (0 where the allocator does
+// not tell).
+std::size_t HeapBytesInUse();
 
 }  // namespace Engine
