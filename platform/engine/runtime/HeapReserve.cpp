@@ -42,9 +42,17 @@ void Touch(std::size_t bytes, std::size_t block) {
 
 void ReserveHeap(std::size_t bytes) {
 #if defined(COPTER_MIMALLOC)
-  // Freed memory stays committed, so pages touched once stay mapped for the next burst. Blocks
-  // of the allocator's ordinary page size are reused by small objects of any size once freed.
+  // Freed memory stays committed, so pages touched once stay mapped for the next burst. Memory
+  // is taken from arenas reserved here first: the allocator keeps what is freed into an arena,
+  // where it would hand a wholly freed segment of its own back to the system. The arenas are
+  // the process's, as the allocator is: what was reserved is counted once for all calls (made
+  // from the main thread). Blocks of the allocator's ordinary page size are reused by small
+  // objects of any size once freed.
   mi_option_disable(mi_option_allow_decommit);
+  constexpr std::size_t kArena = std::size_t{256} << 20;
+  constexpr std::size_t kRoom = std::size_t{64} << 20;  // for what the burst takes beyond the reserve
+  static std::size_t reserved = 0;
+  while (reserved < bytes + kRoom && mi_reserve_os_memory(kArena, true, false) == 0) reserved += kArena;
   constexpr std::size_t kBlock = std::size_t{32} << 10;
   Touch(bytes, kBlock);
 #elif defined(__GLIBC__)
