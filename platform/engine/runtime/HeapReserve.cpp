@@ -49,7 +49,7 @@ void ReserveHeap(std::size_t bytes) {
   // from the main thread). Blocks of the allocator's ordinary page size are reused by small
   // objects of any size once freed.
   mi_option_disable(mi_option_allow_decommit);
-  constexpr std::size_t kArena = std::size_t{256} << 20;
+  constexpr std::size_t kArena = std::size_t{64} << 20;  // taken in turn: small ones are all touched sooner
   constexpr std::size_t kRoom = std::size_t{64} << 20;  // for what the burst takes beyond the reserve
   static std::size_t reserved = 0;
   while (reserved < bytes + kRoom && mi_reserve_os_memory(kArena, true, false) == 0) reserved += kArena;
