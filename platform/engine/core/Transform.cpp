@@ -23,14 +23,29 @@ Matrix4x4 TRS(const Vector3& t, const Quaternion& r, const Vector3& s) {
 
 }  // namespace
 
+void Transform::RefreshCache() const {
+  cachedPosition_ = parent_->TransformPoint(localPosition_);
+  cachedRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+  cachedAt_ = changeCount_;
+}
+
+void Transform::ForgetCache() {
+  cachedAt_ = ~std::uint64_t{0};
+  for (Transform* child : children_) child->ForgetCache();
+}
+
 Vector3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  if (!parent_) return localPosition_;
+  if (cachedAt_ != changeCount_) RefreshCache();
+  return cachedPosition_;
 }
 
 void Transform::SetPosition(const Vector3& p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
 Quaternion Transform::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  if (!parent_) return localRotation_;
+  if (cachedAt_ != changeCount_) RefreshCache();
+  return cachedRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& q) {

@@ -105,6 +105,14 @@ class Transform final : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   std::uint64_t changeCount_ = 0;
+  // The world pose below a parent as of change `cachedAt_`: worked out once per change rather
+  // than up the whole chain of parents at each ask (a blast asks thousands of cubes, some twice).
+  mutable std::uint64_t cachedAt_ = ~std::uint64_t{0};
+  mutable Vector3 cachedPosition_{0.0f};
+  mutable Quaternion cachedRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  void RefreshCache() const;
+  // Drops the cached world poses of this subtree (its parent changed without a Touch).
+  void ForgetCache();
   bool watched_ = false;   // its changes are reported to the world's watcher (World::WatchTransform)
   bool reported_ = false;  // in the world's changed list since the watcher last took it
 };

@@ -408,6 +408,7 @@ void World::Unlink(GameObject& object) {
   if (t.parent_) {
     std::erase(t.parent_->children_, &t);
     t.parent_ = nullptr;
+    t.ForgetCache();  // no Touch: nothing is reported for an object on its way out
   } else if (object.scene_) {
     std::erase(object.scene_->roots_, &object);
   }

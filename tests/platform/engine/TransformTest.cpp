@@ -1,6 +1,9 @@
 // Transform math: Euler conventions, world/local round trips, re-parenting, look-at, rotate.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "EngineTestSupport.h"
 
 namespace {
@@ -174,6 +177,36 @@ TEST_F(TransformMath, ChangeCountGrowsForTheMovedTransformAndItsDescendantsOnly)
   const auto bBefore = b->changeCount();
   b->SetParent(other);  // a new parent changes the world pose too
   EXPECT_GT(b->changeCount(), bBefore);
+}
+
+// World poses are kept between asks: every kind of change up the chain must show at once.
+TEST_F(TransformMath, WorldPoseFollowsEveryChangeUpTheChain) {
+  auto* a = Make("a");
+  auto* b = Make("b", a);
+  auto* c = Make("c", b);
+  auto* other = Make("other");
+  other->SetPositionAndRotation({0, 5, 0}, Engine::Euler(0, 0, 90));
+  c->SetLocalPosition({1, 2, 3});
+  c->SetLocalRotation(Engine::Euler(10, 20, 30));
+  auto expectFromMatrices = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ExpectNear(c->position(), Vector3(c->parent()->localToWorldMatrix() * Engine::Vector4(c->localPosition(), 1.0f)));
+    EXPECT_NEAR(Engine::Angle(c->rotation(), c->parent()->rotation() * c->localRotation()), 0.0f, 1e-2f);
+  };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"grandparent moved", [&] { a->SetPosition({4, 0, 0}); }},
+      {"grandparent turned", [&] { a->SetRotation(Engine::Euler(0, 90, 0)); }},
+      {"grandparent scaled", [&] { a->SetLocalScale({2, 1, 3}); }},
+      {"parent moved and turned", [&] { b->SetPositionAndRotation({0, 1, 0}, Engine::Euler(45, 0, 0)); }},
+      {"parent given a new parent", [&] { b->SetParent(other, false); }},
+      {"itself moved to another parent", [&] { c->SetParent(a, false); }},
+      {"new parent moved", [&] { a->Translate({0, 0, 2}); }},
+  };
+  for (const auto& [step, change] : changes) {
+    expectFromMatrices("before");  // asked first, so that a stale answer would be kept
+    change();
+    expectFromMatrices(step);
+  }
 }
 
 TEST_F(TransformMath, ParentChangeIsAnnouncedToTheMovedSubtree) {
