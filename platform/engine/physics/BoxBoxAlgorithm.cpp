@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <new>
+#include <typeinfo>
 
 namespace Engine::detail {
 
@@ -44,15 +45,39 @@ BoxBoxAlgorithm::BoxBoxAlgorithm(const btCollisionAlgorithmConstructionInfo& inf
   if (own.size() == 1) ownManifold_ = own[0];
 }
 
+namespace {
+
+bool BoxesApart(const btCollisionShape* shapeA, const btTransform& a, const btCollisionShape* shapeB, const btTransform& b) {
+  const btVector3 halfA = static_cast<const btBoxShape*>(shapeA)->getHalfExtentsWithMargin();
+  const btVector3 halfB = static_cast<const btBoxShape*>(shapeB)->getHalfExtentsWithMargin();
+  // Far above the rounding of Bullet's own test (which also pads its projections by 1e-5).
+  const btScalar tolerance = btScalar(1e-3) * (btScalar(1) + halfA.length() + halfB.length());
+  return FaceSeparates(halfA, a, halfB, b, tolerance);
+}
+
+}  // namespace
+
+bool BoxBoxAlgorithm::StaysApart(const btCollisionObject& a, const btCollisionObject& b) const {
+  return wasEmpty_ && BoxesApart(a.getCollisionShape(), a.getWorldTransform(), b.getCollisionShape(), b.getWorldTransform());
+}
+
+void BoxBoxAlgorithm::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  // Bullet's callback would skip the pair (both asleep, or a filter) or call processCollision
+  // with these objects in this order: either way nothing happens to an existing such pair.
+  if (btCollisionAlgorithm* algorithm = pair.m_algorithm; algorithm && typeid(*algorithm) == typeid(BoxBoxAlgorithm) &&
+      info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE &&
+      static_cast<const BoxBoxAlgorithm*>(algorithm)->StaysApart(
+          *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
+          *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
+    return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                                        const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut) {
-  if (wasEmpty_) {
-    const btVector3 halfA = static_cast<const btBoxShape*>(body0->getCollisionShape())->getHalfExtentsWithMargin();
-    const btVector3 halfB = static_cast<const btBoxShape*>(body1->getCollisionShape())->getHalfExtentsWithMargin();
-    // Far above the rounding of Bullet's own test (which also pads its projections by 1e-5).
-    const btScalar tolerance = btScalar(1e-3) * (btScalar(1) + halfA.length() + halfB.length());
-    if (FaceSeparates(halfA, body0->getWorldTransform(), halfB, body1->getWorldTransform(), tolerance)) return;
-  }
+  if (wasEmpty_ && BoxesApart(body0->getCollisionShape(), body0->getWorldTransform(), body1->getCollisionShape(),
+                              body1->getWorldTransform()))
+    return;
   btBoxBoxCollisionAlgorithm::processCollision(body0, body1, dispatchInfo, resultOut);
   // Only this algorithm adds points to its manifold, so it stays empty until the next full test.
   wasEmpty_ = ownManifold_ && ownManifold_->getNumContacts() == 0;

@@ -15,9 +15,10 @@ inline bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfin
 struct Aabb {
   Vector3 min{0.0f};
   Vector3 max{0.0f};
+  // All six comparisons, without a branch each: the answer is hard to predict in a pile of boxes.
   bool Overlaps(const Aabb& o) const {
-    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
-           max.z >= o.min.z;
+    return (min.x <= o.max.x) & (max.x >= o.min.x) & (min.y <= o.max.y) & (max.y >= o.min.y) & (min.z <= o.max.z) &
+           (max.z >= o.min.z);
   }
 };
 

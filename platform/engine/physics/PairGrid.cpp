@@ -64,19 +64,19 @@ void PairGrid::Build(const std::vector<Aabb>& boxes) {
 bool PairGrid::File(const std::vector<Aabb>& boxes, float cellSize, std::size_t maxBig) {
   inv_ = 1.0f / cellSize;
   const std::size_t n = boxes.size();
-  next_.assign(n, kNone);
   big_.assign(n, 0);
   bigs_.clear();
   occupied_.clear();
+  slotOf_.resize(n);
   std::size_t capacity = 16;
   while (capacity < 2 * n) capacity *= 2;
   keys_.resize(capacity);
   cellAt_.resize(capacity);
-  heads_.assign(capacity, kNone);
+  runs_.assign(capacity, Run{0, kNone});
   mask_ = capacity - 1;
   auto cell = [&](float v) { return static_cast<int>(std::floor(v * inv_)); };
-  // Filed last box first, so that each cell lists its boxes in order.
-  for (std::size_t i = n; i-- > 0;) {
+  // Each cell counts its boxes (in its run's begin for now) ...
+  for (std::size_t i = 0; i < n; ++i) {
     const Aabb& b = boxes[i];
     const bool far = std::max({std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.min.z)}) * inv_ > kFarCells;
     // A little under a cell: two touching boxes' lower corners are then surely in neighbouring cells.
@@ -87,19 +87,35 @@ bool PairGrid::File(const std::vector<Aabb>& boxes, float cellSize, std::size_t 
       continue;
     }
     const std::size_t slot = SlotOf({cell(b.min.x), cell(b.min.y), cell(b.min.z)});
-    next_[i] = heads_[slot];
-    heads_[slot] = static_cast<std::int32_t>(i);
+    slotOf_[i] = static_cast<std::uint32_t>(slot);
+    ++runs_[slot].begin;
   }
-  std::reverse(bigs_.begin(), bigs_.end());
+  // ... the runs follow each other in the order the cells were first filled ...
+  std::int32_t at = 0;
+  for (const std::size_t slot : occupied_) {
+    const std::int32_t count = runs_[slot].begin;
+    runs_[slot] = {at, at};
+    at += count;
+  }
+  // ... and the boxes are copied into them, each cell's in order.
+  filed_.resize(static_cast<std::size_t>(at));
+  indexOf_.resize(static_cast<std::size_t>(at));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (big_[i]) continue;
+    const auto to = static_cast<std::size_t>(runs_[slotOf_[i]].end++);
+    filed_[to] = boxes[i];
+    indexOf_[to] = static_cast<std::int32_t>(i);
+  }
   return true;
 }
 
 std::size_t PairGrid::SlotOf(const Cell3& c) {
   const std::uint64_t key = Key(c.x, c.y, c.z);
   for (std::size_t slot = Hash(key) & mask_;; slot = (slot + 1) & mask_) {
-    if (heads_[slot] == kNone) {
+    if (runs_[slot].end == kNone) {
       keys_[slot] = key;
       cellAt_[slot] = c;
+      runs_[slot] = {0, 0};
       occupied_.push_back(slot);
       return slot;
     }
@@ -107,12 +123,47 @@ std::size_t PairGrid::SlotOf(const Cell3& c) {
   }
 }
 
-std::int32_t PairGrid::HeadOf(const Cell3& c) const {
+PairGrid::Run PairGrid::RunOf(const Cell3& c) const {
   const std::uint64_t key = Key(c.x, c.y, c.z);
   for (std::size_t slot = Hash(key) & mask_;; slot = (slot + 1) & mask_) {
-    if (heads_[slot] == kNone) return kNone;
-    if (keys_[slot] == key) return heads_[slot];
+    if (runs_[slot].end == kNone) return {};
+    if (keys_[slot] == key) return runs_[slot];
   }
+}
+
+void PairGrid::CollectHits() {
+  hitCount_ = 0;
+  // The 13 neighbours after a cell (in x, y, z order): each pair of neighbouring cells is seen
+  // from one side only. Each neighbour is looked up once per cell, not once per box.
+  static constexpr int kForward[13][3] = {{0, 0, 1},  {0, 1, -1}, {0, 1, 0},  {0, 1, 1},  {1, -1, -1},
+                                          {1, -1, 0}, {1, -1, 1}, {1, 0, -1}, {1, 0, 0},  {1, 0, 1},
+                                          {1, 1, -1}, {1, 1, 0},  {1, 1, 1}};
+  for (const std::size_t slot : occupied_) {
+    const Run own = runs_[slot];
+    Compare(own, own, true);
+    const Cell3 c = cellAt_[slot];
+    for (const auto& d : kForward)
+      if (const Run other = RunOf({c.x + d[0], c.y + d[1], c.z + d[2]}); other.begin != other.end)
+        Compare(own, other, false);
+  }
+}
+
+void PairGrid::Compare(Run a, Run b, bool same) {
+  // Room for every pair first: each test then writes its pair and keeps it only on a hit, with
+  // no branch on the answer (which a pile of boxes makes hard to predict).
+  const auto most = static_cast<std::size_t>(a.end - a.begin) * static_cast<std::size_t>(b.end - b.begin);
+  if (hits_.size() < hitCount_ + most) hits_.resize(std::max(2 * hits_.size(), hitCount_ + most));
+  Hit* out = hits_.data();
+  const Aabb* filed = filed_.data();
+  std::size_t used = hitCount_;
+  for (std::int32_t i = a.begin; i < a.end; ++i) {
+    const Aabb& x = filed[i];
+    for (std::int32_t j = same ? i + 1 : b.begin; j < b.end; ++j) {
+      out[used] = {i, j};
+      used += static_cast<std::size_t>(x.Overlaps(filed[j]));
+    }
+  }
+  hitCount_ = used;
 }
 
 }  // namespace Engine::detail

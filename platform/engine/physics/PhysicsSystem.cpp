@@ -125,6 +125,7 @@ PhysicsImpl::PhysicsImpl()
   layerCollisions.fill(LayerMask::kAllLayers);
   pairCache->setOverlapFilterCallback(&pairFilter);
   dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxBoxAlgorithm);
+  dispatcher->setNearCallback(&BoxBoxAlgorithm::NearCallback);
   world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Static colliders are kept inactive, so the step only refreshes the boxes of moving objects.
   world->setForceUpdateAllAabbs(false);
@@ -1015,12 +1016,15 @@ void PhysicsImpl::CollectAndDispatchContacts() {
   std::vector<ContactKey>& touchingNow = touchingNext;
   touchingNow.clear();
   std::vector<PairRecord> enters;
+  // The last step's pairs are in key order too: one cursor walks them alongside.
+  auto before = touching.cbegin();
   for (std::size_t i = 0; i < items.size();) {
     std::size_t end = i;
     while (end < items.size() && items[end].key == items[i].key) ++end;
     const ContactKey key = items[i].key;
     touchingNow.push_back(key);
-    if (!std::binary_search(touching.begin(), touching.end(), key)) {
+    while (before != touching.cend() && *before < key) ++before;
+    if (before == touching.cend() || *before != key) {
       PairRecord rec;
       for (std::size_t k = i; k < end; ++k) {
         if (const QuietTouch* q = items[k].quiet) {

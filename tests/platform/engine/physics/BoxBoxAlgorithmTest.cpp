@@ -1,6 +1,7 @@
 // The box-box algorithm's early answer never hides a contact: its face test only ever calls
 // boxes apart that Bullet's own test finds apart, and over many steps of boxes tumbling past one
-// another its manifolds hold exactly the points of Bullet's own algorithm.
+// another its manifolds (answered by its near callback or by the algorithm) hold exactly the
+// points of Bullet's own algorithm.
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
@@ -59,10 +60,13 @@ TEST(BoxBoxAlgorithm, FaceTestCallsApartOnlyBoxesBulletFindsApart) {
   EXPECT_GT(touching, 2000);
 }
 
-// A collision world of boxes, with Bullet's box-box algorithm or ours.
+// A collision world of boxes, with Bullet's box-box algorithm and near callback or ours.
 struct BoxWorld {
   explicit BoxWorld(bool ours, int boxes) : dispatcher(&config), world(&dispatcher, &broadphase, &config) {
-    if (ours) dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &create);
+    if (ours) {
+      dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &create);
+      dispatcher.setNearCallback(&BoxBoxAlgorithm::NearCallback);
+    }
     std::mt19937 random(5);
     std::uniform_real_distribution<float> half(0.1f, 0.6f);
     for (int i = 0; i < boxes; ++i) {
