@@ -47,12 +47,12 @@ void ReserveHeap(std::size_t bytes) {
   // where it would hand a wholly freed segment of its own back to the system. The arenas are
   // the process's, as the allocator is: what was reserved is counted once for all calls (made
   // from the main thread). Blocks of the allocator's ordinary page size are reused by small
-  // objects of any size once freed. The arenas may take large pages (see UseLargePages).
+  // objects of any size once freed.
   mi_option_disable(mi_option_allow_decommit);
   constexpr std::size_t kArena = std::size_t{64} << 20;  // taken in turn: small ones are all touched sooner
   constexpr std::size_t kRoom = std::size_t{64} << 20;  // for what the burst takes beyond the reserve
   static std::size_t reserved = 0;
-  while (reserved < bytes + kRoom && mi_reserve_os_memory(kArena, true, true) == 0) reserved += kArena;
+  while (reserved < bytes + kRoom && mi_reserve_os_memory(kArena, true, false) == 0) reserved += kArena;
   constexpr std::size_t kBlock = std::size_t{32} << 10;
   Touch(bytes, kBlock);
 #elif defined(__GLIBC__)
@@ -70,12 +70,6 @@ void ReserveHeap(std::size_t bytes) {
   Touch(bytes, kBlock);
 #else
   static_cast<void>(bytes);
-#endif
-}
-
-void UseLargePages() {
-#if defined(COPTER_MIMALLOC)
-  mi_option_enable(mi_option_large_os_pages);
 #endif
 }
 

@@ -1,6 +1,6 @@
 // HeapReserve: readies heap memory for a burst of allocations to come, so that the burst
 // (thousands of objects made in one frame) reuses pages already mapped instead of faulting in
-// fresh ones mid-frame; asks for large pages; and tells how much the heap has handed out.
+// fresh ones mid-frame; and tells how much the heap has handed out.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +14,6 @@ namespace Engine {
 // larger figure maps only what is new (what is mapped already is merely written again). Does
 // nothing where the allocator offers no such control.
 void ReserveHeap(std::size_t bytes);
-
-// Asks the allocator to back the large regions it takes from the system with large pages where
-// the system offers them (transparent huge pages). A physics step walks megabytes of bodies,
-// pairs and contact records, scattered over more small pages than the processor's address
-// translation caches hold. Regions taken before the call keep small pages: call it first thing.
-// Does nothing where the allocator offers no such control.
-void UseLargePages();
 
 // Bytes of the calling thread's heap handed out and not yet freed (0 where the allocator does
 // not tell).

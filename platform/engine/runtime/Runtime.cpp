@@ -10,7 +10,6 @@
 #include "engine/async/MainThreadQueue.h"
 #include "engine/async/RoutineScheduler.h"
 #include "engine/log/Debug.h"
-#include "engine/runtime/HeapReserve.h"
 #include "engine/runtime/World.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/PrefsStore.h"
@@ -59,7 +58,6 @@ Runtime* Runtime::TryCurrent() { return current; }
 Runtime::Runtime(RunOptions options) : options_(std::move(options)), start_(std::chrono::steady_clock::now()) {
   if (current) throw std::logic_error("an engine runtime is already running");
   current = this;
-  UseLargePages();  // before the subsystems make their pools
   ApplyDefaults();
   mainThread_ = std::make_shared<MainThreadQueue>();
   MainThreadQueue::SetCurrent(mainThread_);
