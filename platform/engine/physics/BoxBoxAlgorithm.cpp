@@ -57,20 +57,14 @@ bool BoxesApart(const btCollisionShape* shapeA, const btTransform& a, const btCo
 
 }  // namespace
 
-bool BoxBoxAlgorithm::StaysApart(const btCollisionObject& a, const btCollisionObject& b) const {
-  return wasEmpty_ && BoxesApart(a.getCollisionShape(), a.getWorldTransform(), b.getCollisionShape(), b.getWorldTransform());
-}
-
-void BoxBoxAlgorithm::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-  // Bullet's callback would skip the pair (both asleep, or a filter) or call processCollision
-  // with these objects in this order: either way nothing happens to an existing such pair.
-  if (btCollisionAlgorithm* algorithm = pair.m_algorithm; algorithm && typeid(*algorithm) == typeid(BoxBoxAlgorithm) &&
-      info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE &&
-      static_cast<const BoxBoxAlgorithm*>(algorithm)->StaysApart(
-          *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
-          *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
-    return;
-  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+bool BoxBoxAlgorithm::StaysApart(const btBroadphasePair& pair) {
+  const btCollisionAlgorithm* algorithm = pair.m_algorithm;
+  if (!algorithm || typeid(*algorithm) != typeid(BoxBoxAlgorithm) ||
+      !static_cast<const BoxBoxAlgorithm*>(algorithm)->wasEmpty_)
+    return false;
+  const auto& a = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  const auto& b = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  return BoxesApart(a.getCollisionShape(), a.getWorldTransform(), b.getCollisionShape(), b.getWorldTransform());
 }
 
 void BoxBoxAlgorithm::processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,

@@ -4,7 +4,7 @@
 
 #include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
-#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <LinearMath/btTransform.h>
 
 namespace Engine::detail {
@@ -21,10 +21,10 @@ class BoxBoxAlgorithm final : public btBoxBoxCollisionAlgorithm {
   void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                         const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut) override;
 
-  // A dispatcher's near callback: Bullet's own, except that a pair of boxes this algorithm would
-  // answer "nothing" for is answered here, before Bullet reads the pair's objects for its checks
-  // and wraps them for the call. Thousands of pairs of a pile of debris are such pairs each step.
-  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+  // Whether dispatching the pair would do nothing because it is a pair of boxes with this
+  // algorithm that are clearly apart with nothing in the manifold (processCollision would return
+  // at once; Bullet's near callback would skip it or call processCollision).
+  static bool StaysApart(const btBroadphasePair& pair);
 
   // Registered with a dispatcher for box against box; outlives it.
   struct CreateFunc final : btCollisionAlgorithmCreateFunc {
@@ -34,10 +34,6 @@ class BoxBoxAlgorithm final : public btBoxBoxCollisionAlgorithm {
   };
 
  private:
-  // Whether the boxes of the pair's two objects, in this order, are clearly apart with nothing
-  // in the manifold: processCollision would then return at once.
-  bool StaysApart(const btCollisionObject& a, const btCollisionObject& b) const;
-
   const btPersistentManifold* ownManifold_ = nullptr;  // null: the pair needs no contacts
   bool wasEmpty_ = false;
 };

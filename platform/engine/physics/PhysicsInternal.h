@@ -14,6 +14,7 @@
 #include "engine/core/Object.h"
 #include "engine/physics/BoxBoxAlgorithm.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Dispatcher.h"
 #include "engine/physics/Geometry.h"
 #include "engine/physics/PairCache.h"
 #include "engine/physics/Physics.h"
@@ -254,7 +255,7 @@ struct PhysicsImpl {
   ShapeCache shapes;  // outlives every object and compound using its shapes
   BoxBoxAlgorithm::CreateFunc boxBoxAlgorithm;  // outlives the dispatcher it is registered with
   std::unique_ptr<btDefaultCollisionConfiguration> config;
-  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<Dispatcher> dispatcher;
   std::unique_ptr<PairCache> pairCache;
   std::unique_ptr<SplitBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;

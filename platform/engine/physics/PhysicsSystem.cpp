@@ -112,7 +112,7 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
 
 PhysicsImpl::PhysicsImpl()
     : config(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
-      dispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
+      dispatcher(std::make_unique<Dispatcher>(config.get())),
       pairCache(std::make_unique<PairCache>()),
       broadphase(std::make_unique<SplitBroadphase>(
           pairCache.get(), [this](const btCollisionObject& o) { return BroadphaseKind(o); })),
@@ -125,7 +125,6 @@ PhysicsImpl::PhysicsImpl()
   layerCollisions.fill(LayerMask::kAllLayers);
   pairCache->setOverlapFilterCallback(&pairFilter);
   dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &boxBoxAlgorithm);
-  dispatcher->setNearCallback(&BoxBoxAlgorithm::NearCallback);
   world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
   // Static colliders are kept inactive, so the step only refreshes the boxes of moving objects.
   world->setForceUpdateAllAabbs(false);

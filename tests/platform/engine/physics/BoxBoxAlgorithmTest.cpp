@@ -1,7 +1,7 @@
 // The box-box algorithm's early answer never hides a contact: its face test only ever calls
 // boxes apart that Bullet's own test finds apart, and over many steps of boxes tumbling past one
-// another its manifolds (answered by its near callback or by the algorithm) hold exactly the
-// points of Bullet's own algorithm.
+// another its manifolds (with pairs apart answered by our dispatcher's own pass) hold exactly the
+// points of Bullet's own algorithm and dispatcher.
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "engine/physics/BoxBoxAlgorithm.h"
+#include "engine/physics/Dispatcher.h"
 
 using Engine::detail::BoxBoxAlgorithm;
+using Engine::detail::Dispatcher;
 using Engine::detail::FaceSeparates;
 
 namespace {
@@ -60,13 +62,12 @@ TEST(BoxBoxAlgorithm, FaceTestCallsApartOnlyBoxesBulletFindsApart) {
   EXPECT_GT(touching, 2000);
 }
 
-// A collision world of boxes, with Bullet's box-box algorithm and near callback or ours.
+// A collision world of boxes, with Bullet's box-box algorithm and dispatcher or ours.
 struct BoxWorld {
-  explicit BoxWorld(bool ours, int boxes) : dispatcher(&config), world(&dispatcher, &broadphase, &config) {
-    if (ours) {
-      dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &create);
-      dispatcher.setNearCallback(&BoxBoxAlgorithm::NearCallback);
-    }
+  explicit BoxWorld(bool ours, int boxes)
+      : dispatcher(ours ? std::make_unique<Dispatcher>(&config) : std::make_unique<btCollisionDispatcher>(&config)),
+        world(dispatcher.get(), &broadphase, &config) {
+    if (ours) dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &create);
     std::mt19937 random(5);
     std::uniform_real_distribution<float> half(0.1f, 0.6f);
     for (int i = 0; i < boxes; ++i) {
@@ -83,8 +84,8 @@ struct BoxWorld {
   // Points per pair of boxes (by index): position on B, normal and distance.
   std::map<std::pair<int, int>, std::vector<float>> Contacts() {
     std::map<std::pair<int, int>, std::vector<float>> out;
-    for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
-      const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+    for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
+      const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
       auto& values = out[{manifold->getBody0()->getUserIndex(), manifold->getBody1()->getUserIndex()}];
       for (int p = 0; p < manifold->getNumContacts(); ++p) {
         const btManifoldPoint& pt = manifold->getContactPoint(p);
@@ -97,7 +98,7 @@ struct BoxWorld {
   }
 
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
   btDbvtBroadphase broadphase;
   btCollisionWorld world;
   BoxBoxAlgorithm::CreateFunc create;
