@@ -57,11 +57,23 @@ bool BoxesApart(const btCollisionShape* shapeA, const btTransform& a, const btCo
 
 }  // namespace
 
-bool BoxBoxAlgorithm::StaysApart(const btBroadphasePair& pair) {
+namespace {
+
+const BoxBoxAlgorithm* AlgorithmOf(const btBroadphasePair& pair) {
   const btCollisionAlgorithm* algorithm = pair.m_algorithm;
-  if (!algorithm || typeid(*algorithm) != typeid(BoxBoxAlgorithm) ||
-      !static_cast<const BoxBoxAlgorithm*>(algorithm)->wasEmpty_)
-    return false;
+  return algorithm && typeid(*algorithm) == typeid(BoxBoxAlgorithm) ? static_cast<const BoxBoxAlgorithm*>(algorithm)
+                                                                     : nullptr;
+}
+
+}  // namespace
+
+const btPersistentManifold* BoxBoxAlgorithm::ManifoldOf(const btBroadphasePair& pair) {
+  const BoxBoxAlgorithm* algorithm = AlgorithmOf(pair);
+  return algorithm ? algorithm->ownManifold_ : nullptr;
+}
+
+bool BoxBoxAlgorithm::StaysApart(const btBroadphasePair& pair) {
+  if (const BoxBoxAlgorithm* algorithm = AlgorithmOf(pair); !algorithm || !algorithm->wasEmpty_) return false;
   const auto& a = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto& b = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   return BoxesApart(a.getCollisionShape(), a.getWorldTransform(), b.getCollisionShape(), b.getWorldTransform());

@@ -25,6 +25,8 @@ class BoxBoxAlgorithm final : public btBoxBoxCollisionAlgorithm {
   // algorithm that are clearly apart with nothing in the manifold (processCollision would return
   // at once; Bullet's near callback would skip it or call processCollision).
   static bool StaysApart(const btBroadphasePair& pair);
+  // The manifold of the pair's algorithm when it is one of these (null otherwise).
+  static const btPersistentManifold* ManifoldOf(const btBroadphasePair& pair);
 
   // Registered with a dispatcher for box against box; outlives it.
   struct CreateFunc final : btCollisionAlgorithmCreateFunc {

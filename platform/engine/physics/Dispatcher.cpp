@@ -2,6 +2,9 @@
 #include "engine/physics/Dispatcher.h"
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+
+#include <cstddef>
 
 #include "engine/physics/BoxBoxAlgorithm.h"
 
@@ -10,11 +13,13 @@ namespace Engine::detail {
 namespace {
 
 // How many pairs ahead the reads are started: enough to cover a fetch from main memory while
-// the pairs in between are answered.
-constexpr int kAhead = 8;
+// the pairs in between are answered (a pair staying apart is answered quickly, a touching one
+// takes a box test).
+constexpr int kAheadApart = 8;
+constexpr std::size_t kAheadTouching = 2;
 
-// Starts fetching what BoxBoxAlgorithm::StaysApart reads of the pair.
-void Prefetch(const btBroadphasePair& pair) {
+// Starts fetching the pair's algorithm and what is read of its objects.
+void PrefetchPair(const btBroadphasePair& pair) {
   __builtin_prefetch(pair.m_algorithm);
   for (const btBroadphaseProxy* proxy : {pair.m_pProxy0, pair.m_pProxy1}) {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -22,6 +27,15 @@ void Prefetch(const btBroadphasePair& pair) {
     __builtin_prefetch(&pose.getBasis());
     __builtin_prefetch(&pose.getOrigin());
     __builtin_prefetch(object->getCollisionShape());
+  }
+}
+
+// ... and, for a box pair, its manifold (whose points the box test reads and refreshes).
+void PrefetchTouching(const btBroadphasePair& pair) {
+  PrefetchPair(pair);
+  if (const btPersistentManifold* manifold = BoxBoxAlgorithm::ManifoldOf(pair)) {
+    const auto* bytes = reinterpret_cast<const char*>(manifold);
+    for (std::size_t at = 0; at < sizeof(btPersistentManifold); at += 64) __builtin_prefetch(bytes + at);
   }
 }
 
@@ -37,15 +51,19 @@ void Dispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const 
   // which ones do is the same whether asked before or in between the others.
   btBroadphasePairArray& all = pairs->getOverlappingPairArray();
   const int n = all.size();
-  apart_.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n && i < kAhead; ++i) Prefetch(all[i]);
+  toDispatch_.clear();
+  for (int i = 0; i < n && i < kAheadApart; ++i) PrefetchPair(all[i]);
   for (int i = 0; i < n; ++i) {
-    if (i + kAhead < n) Prefetch(all[i + kAhead]);
-    apart_[static_cast<std::size_t>(i)] = BoxBoxAlgorithm::StaysApart(all[i]);
+    if (i + kAheadApart < n) PrefetchPair(all[i + kAheadApart]);
+    if (!BoxBoxAlgorithm::StaysApart(all[i])) toDispatch_.push_back(i);
   }
   const btNearCallback near = getNearCallback();
-  for (int i = 0; i < n; ++i)
-    if (!apart_[static_cast<std::size_t>(i)]) near(all[i], *this, info);
+  const auto count = toDispatch_.size();
+  for (std::size_t k = 0; k < count && k < kAheadTouching; ++k) PrefetchTouching(all[toDispatch_[k]]);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + kAheadTouching < count) PrefetchTouching(all[toDispatch_[k + kAheadTouching]]);
+    near(all[toDispatch_[k]], *this, info);
+  }
 }
 
 }  // namespace Engine::detail

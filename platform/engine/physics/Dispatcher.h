@@ -1,21 +1,21 @@
 // Dispatcher: Bullet's collision dispatcher, with its pass over the pairs split in two: first it
-// finds the box pairs that stay apart (the memory each needs fetched a few pairs ahead), then it
-// dispatches the others in their order. Physics sources only (sees Bullet).
+// finds the box pairs that stay apart, then it dispatches the others in their order, each time
+// with the memory the pairs a little ahead will need already on its way. Physics sources only
+// (sees Bullet).
 #pragma once
 
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 
-#include <cstdint>
 #include <vector>
 
 namespace Engine::detail {
 
-// In a pile of debris most pairs are boxes whose bounds overlap while they stay apart, and
-// answering one takes a few reads from memory far apart (the pair's objects and algorithm):
-// asked one after the other, each waits for its own. Asked in a pass of their own, the reads for
-// the pairs ahead are on their way while one is answered. Such a pair does nothing when
-// dispatched, so leaving it out changes nothing; the others are dispatched in their order, as
-// Bullet does.
+// In a pile of debris most pairs are boxes whose bounds overlap while they stay apart, and the
+// rest touch. Either way a pair's work waits on reads from memory far apart: its objects and
+// algorithm, and the manifold of a pair that touches. Asked one after the other, each pair waits
+// for its own; fetched a few pairs ahead, the reads overlap the work on the pairs in between. A
+// pair that stays apart does nothing when dispatched, so leaving it out changes nothing; the
+// others are dispatched in their order, as Bullet does.
 class Dispatcher final : public btCollisionDispatcher {
  public:
   using btCollisionDispatcher::btCollisionDispatcher;
@@ -23,7 +23,7 @@ class Dispatcher final : public btCollisionDispatcher {
                                  btDispatcher* dispatcher) override;
 
  private:
-  std::vector<std::uint8_t> apart_;  // per pair of the pass
+  std::vector<int> toDispatch_;  // pairs of the pass that do not stay apart, in order
 };
 
 }  // namespace Engine::detail
