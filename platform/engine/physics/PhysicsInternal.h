@@ -20,6 +20,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/ShapeCache.h"
+#include "engine/physics/Solver.h"
 #include "engine/physics/SplitBroadphase.h"
 #include "engine/physics/StaticGrid.h"
 
@@ -258,7 +259,7 @@ struct PhysicsImpl {
   std::unique_ptr<Dispatcher> dispatcher;
   std::unique_ptr<PairCache> pairCache;
   std::unique_ptr<SplitBroadphase> broadphase;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<Solver> solver;
   std::unique_ptr<DynamicsWorld> world;
   // Quiet triggers, for rays and sweeps only: never stepped, so moving objects never search them.
   // Their broad phase keeps no pairs (nothing would read them; big trigger volumes overlapping

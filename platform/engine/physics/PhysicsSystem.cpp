@@ -116,7 +116,7 @@ PhysicsImpl::PhysicsImpl()
       pairCache(std::make_unique<PairCache>()),
       broadphase(std::make_unique<SplitBroadphase>(
           pairCache.get(), [this](const btCollisionObject& o) { return BroadphaseKind(o); })),
-      solver(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      solver(std::make_unique<Solver>()),
       world(std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get())),
       quietDispatcher(std::make_unique<btCollisionDispatcher>(config.get())),
       quietPairs(std::make_unique<btNullPairCache>()),
