@@ -20,9 +20,14 @@ class PairKeys {
   void Erase(std::uint64_t key);
   bool Contains(std::uint64_t key) const;
   std::size_t size() const { return count_; }
-  static std::uint64_t Of(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
-    const auto ua = static_cast<std::uint32_t>(a.m_uniqueId), ub = static_cast<std::uint32_t>(b.m_uniqueId);
+  static std::uint64_t Of(const btBroadphaseProxy& a, const btBroadphaseProxy& b) { return Of(a.m_uniqueId, b.m_uniqueId); }
+  static std::uint64_t Of(int a, int b) {
+    const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
     return ua < ub ? (std::uint64_t{ua} << 32) | ub : (std::uint64_t{ub} << 32) | ua;
+  }
+  // Starts fetching the slot where a search for `key` begins.
+  void Prefetch(std::uint64_t key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[Home(key)]);
   }
 
  private:
@@ -48,6 +53,9 @@ class PairCache final : public btHashedOverlappingPairCache {
   void* removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1, btDispatcher* dispatcher) override;
   // Whether the two proxies are paired now: the same answer as findPair, for less.
   bool Holds(const btBroadphaseProxy& a, const btBroadphaseProxy& b) const { return keys_.Contains(PairKeys::Of(a, b)); }
+  // The same by pair key (PairKeys::Of), and the start of a search for one.
+  bool Holds(std::uint64_t key) const { return keys_.Contains(key); }
+  void Prefetch(std::uint64_t key) const { keys_.Prefetch(key); }
 
   bool skipProxyCleanup = false;
 

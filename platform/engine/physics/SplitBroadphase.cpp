@@ -129,7 +129,7 @@ void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     fresh_.push_back(a->m_uniqueId < b->m_uniqueId ? std::pair(a, b) : std::pair(b, a));
   };
   PairWithTrees(crowd_, offer);
-  PairCrowd(offer);
+  PairCrowd();
   std::sort(fresh_.begin(), fresh_.end(), [](const auto& x, const auto& y) {
     return x.first->m_uniqueId != y.first->m_uniqueId ? x.first->m_uniqueId < y.first->m_uniqueId
                                                       : x.second->m_uniqueId < y.second->m_uniqueId;
@@ -169,25 +169,43 @@ void SplitBroadphase::PairAcrossLayers() {
   }
 }
 
-template <class Offer>
-void SplitBroadphase::PairCrowd(Offer&& offer) {
+void SplitBroadphase::PairCrowd() {
   boxes_.clear();
+  ids_.clear();
   auto add = [this](const ListedProxy& p) {
     boxes_.push_back({{p.node.volume.Mins().x(), p.node.volume.Mins().y(), p.node.volume.Mins().z()},
                       {p.node.volume.Maxs().x(), p.node.volume.Maxs().y(), p.node.volume.Maxs().z()}});
+    ids_.push_back(p.m_uniqueId);
   };
   for (const auto& proxy : crowd_) add(*proxy);
   for (const auto& proxy : separate_) add(*proxy);
   const std::size_t crowd = crowd_.size();
+  overlaps_.clear();
+  grid_.ForEachOverlap(boxes_, [&](std::int32_t i, std::int32_t j) {
+    // Two separate bodies are paired (or not) by their own passes.
+    if (static_cast<std::size_t>(i) < crowd || static_cast<std::size_t>(j) < crowd) overlaps_.emplace_back(i, j);
+  });
+  // Nearly all of them are paired already. The pair set is asked by key, from the numbers kept
+  // beside the boxes, with its slots fetched a few pairs ahead: the questions then do not wait
+  // for memory one after the other.
+  auto keyOf = [&](const std::pair<std::int32_t, std::int32_t>& o) {
+    return PairKeys::Of(ids_[static_cast<std::size_t>(o.first)], ids_[static_cast<std::size_t>(o.second)]);
+  };
   auto proxyAt = [&](std::int32_t i) {
     const auto k = static_cast<std::size_t>(i);
     return k < crowd ? crowd_[k].get() : separate_[k - crowd].get();
   };
-  grid_.ForEachOverlap(boxes_, [&](std::int32_t i, std::int32_t j) {
-    // Two separate bodies are paired (or not) by their own passes.
-    if (static_cast<std::size_t>(i) >= crowd && static_cast<std::size_t>(j) >= crowd) return;
-    offer(proxyAt(i), proxyAt(j));
-  });
+  constexpr std::size_t kAhead = 8;
+  const std::size_t n = overlaps_.size();
+  for (std::size_t k = 0; k < n && k < kAhead; ++k) pairs_->Prefetch(keyOf(overlaps_[k]));
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) pairs_->Prefetch(keyOf(overlaps_[k + kAhead]));
+    ++m_newpairs;
+    if (pairs_->Holds(keyOf(overlaps_[k]))) continue;
+    btBroadphaseProxy* a = proxyAt(overlaps_[k].first);
+    btBroadphaseProxy* b = proxyAt(overlaps_[k].second);
+    fresh_.push_back(a->m_uniqueId < b->m_uniqueId ? std::pair(a, b) : std::pair(b, a));
+  }
 }
 
 void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,

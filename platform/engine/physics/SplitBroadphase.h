@@ -8,6 +8,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -80,9 +81,8 @@ class SplitBroadphase final : public btDbvtBroadphase {
   void PairWithTrees(const List& list, Offer&& offer);
   // Pairs overlapping separate bodies of different layers (the filter then asks the matrix).
   void PairAcrossLayers();
-  // Offers the pairs of the crowd among itself and with the separate bodies.
-  template <class Offer>
-  void PairCrowd(Offer&& offer);
+  // Adds to fresh_ the new pairs of the crowd among itself and with the separate bodies.
+  void PairCrowd();
 
   PairCache* pairs_;  // the base's pair cache, with its cheaper look-up
   Classify classify_;
@@ -93,7 +93,9 @@ class SplitBroadphase final : public btDbvtBroadphase {
   std::array<std::size_t, kLayers + 1> layerCounts_{};  // separate proxies per layer
   std::size_t layersPresent_ = 0;                       // layers with at least one
   PairGrid grid_;
-  std::vector<Aabb> boxes_;  // crowd, then separate: the grid's input
+  std::vector<Aabb> boxes_;  // crowd, then separate: the grid's input ...
+  std::vector<int> ids_;     // ... and their proxies' numbers
+  std::vector<std::pair<std::int32_t, std::int32_t>> overlaps_;  // the grid's pairs of a step
   std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> fresh_;  // the crowd's new pairs of a step
 };
 
