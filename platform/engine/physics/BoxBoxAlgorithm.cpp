@@ -55,10 +55,6 @@ bool BoxesApart(const btCollisionShape* shapeA, const btTransform& a, const btCo
   return FaceSeparates(halfA, a, halfB, b, tolerance);
 }
 
-}  // namespace
-
-namespace {
-
 const BoxBoxAlgorithm* AlgorithmOf(const btBroadphasePair& pair) {
   const btCollisionAlgorithm* algorithm = pair.m_algorithm;
   return algorithm && typeid(*algorithm) == typeid(BoxBoxAlgorithm) ? static_cast<const BoxBoxAlgorithm*>(algorithm)
