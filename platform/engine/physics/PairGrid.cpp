@@ -2,27 +2,17 @@
 #include "engine/physics/PairGrid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <utility>
 
 namespace Engine::detail {
 
 namespace {
 
 // Boxes this many cells from the origin are compared with all: there, rounding could put two
-// touching boxes' corners two cells apart. Cell coordinates then fit 21 bits, neighbours included.
+// touching boxes' corners two cells apart. It also bounds the cells' range: their keys fit 64 bits.
 constexpr float kFarCells = 65536.0f;
-
-std::uint64_t Key(int x, int y, int z) {
-  auto bits = [](int v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v + (1 << 20))); };
-  return (bits(x) << 42) | (bits(y) << 21) | bits(z);
-}
-
-std::uint64_t Hash(std::uint64_t key) {
-  key ^= key >> 29;
-  key *= 0xBF58476D1CE4E5B9ull;
-  key ^= key >> 32;
-  return key;
-}
 
 bool Finite(const Aabb& b) {
   return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.min.z) && std::isfinite(b.max.x) &&
@@ -66,16 +56,10 @@ bool PairGrid::File(const std::vector<Aabb>& boxes, float cellSize, std::size_t 
   const std::size_t n = boxes.size();
   big_.assign(n, 0);
   bigs_.clear();
-  occupied_.clear();
-  slotOf_.resize(n);
-  std::size_t capacity = 16;
-  while (capacity < 2 * n) capacity *= 2;
-  keys_.resize(capacity);
-  cellAt_.resize(capacity);
-  runs_.assign(capacity, Run{0, kNone});
-  mask_ = capacity - 1;
+  entries_.clear();
+  cellOf_.clear();
   auto cell = [&](float v) { return static_cast<int>(std::floor(v * inv_)); };
-  // Each cell counts its boxes (in its run's begin for now) ...
+  Cell3 low{0, 0, 0}, high{0, 0, 0};
   for (std::size_t i = 0; i < n; ++i) {
     const Aabb& b = boxes[i];
     const bool far = std::max({std::fabs(b.min.x), std::fabs(b.min.y), std::fabs(b.min.z)}) * inv_ > kFarCells;
@@ -86,69 +70,87 @@ bool PairGrid::File(const std::vector<Aabb>& boxes, float cellSize, std::size_t 
       if (bigs_.size() > maxBig) return false;
       continue;
     }
-    const std::size_t slot = SlotOf({cell(b.min.x), cell(b.min.y), cell(b.min.z)});
-    slotOf_[i] = static_cast<std::uint32_t>(slot);
-    ++runs_[slot].begin;
+    const Cell3 c{cell(b.min.x), cell(b.min.y), cell(b.min.z)};
+    if (cellOf_.empty()) low = high = c;
+    low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+    high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+    cellOf_.push_back(c);
+    entries_.push_back({0, static_cast<std::int32_t>(i)});
   }
-  // ... the runs follow each other in the order the cells were first filled ...
-  std::int32_t at = 0;
-  for (const std::size_t slot : occupied_) {
-    const std::int32_t count = runs_[slot].begin;
-    runs_[slot] = {at, at};
-    at += count;
+  // Keys count cells from the lowest, with room for a neighbour on either side in y and z and
+  // after in x: a neighbour's key is then the cell's plus a fixed step, and keys grow with x,
+  // then y, then z.
+  auto bits = [](int range) { return std::bit_width(static_cast<std::uint64_t>(range)); };
+  const int zBits = bits(high.z - low.z + 2);
+  const int yBits = bits(high.y - low.y + 2);
+  const int xBits = bits(high.x - low.x + 1);
+  strideY_ = std::uint64_t{1} << zBits;
+  strideX_ = std::uint64_t{1} << (yBits + zBits);
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
+    const Cell3& c = cellOf_[k];
+    entries_[k].key = static_cast<std::uint64_t>(c.x - low.x) * strideX_ +
+                      static_cast<std::uint64_t>(c.y - low.y + 1) * strideY_ +
+                      static_cast<std::uint64_t>(c.z - low.z + 1);
   }
-  // ... and the boxes are copied into them, each cell's in order.
-  filed_.resize(static_cast<std::size_t>(at));
-  indexOf_.resize(static_cast<std::size_t>(at));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (big_[i]) continue;
-    const auto to = static_cast<std::size_t>(runs_[slotOf_[i]].end++);
-    filed_[to] = boxes[i];
-    indexOf_[to] = static_cast<std::int32_t>(i);
+  SortEntries(xBits + yBits + zBits);
+  // The boxes are copied cell by cell, each cell's in order.
+  const std::size_t m = entries_.size();
+  filed_.resize(m);
+  indexOf_.resize(m);
+  cells_.clear();
+  for (std::size_t k = 0; k < m; ++k) {
+    const Entry& e = entries_[k];
+    filed_[k] = boxes[static_cast<std::size_t>(e.index)];
+    indexOf_[k] = e.index;
+    if (cells_.empty() || cells_.back().key != e.key)
+      cells_.push_back({e.key, static_cast<std::int32_t>(k), static_cast<std::int32_t>(k)});
+    ++cells_.back().end;
   }
   return true;
 }
 
-std::size_t PairGrid::SlotOf(const Cell3& c) {
-  const std::uint64_t key = Key(c.x, c.y, c.z);
-  for (std::size_t slot = Hash(key) & mask_;; slot = (slot + 1) & mask_) {
-    if (runs_[slot].end == kNone) {
-      keys_[slot] = key;
-      cellAt_[slot] = c;
-      runs_[slot] = {0, 0};
-      occupied_.push_back(slot);
-      return slot;
-    }
-    if (keys_[slot] == key) return slot;
-  }
-}
-
-PairGrid::Run PairGrid::RunOf(const Cell3& c) const {
-  const std::uint64_t key = Key(c.x, c.y, c.z);
-  for (std::size_t slot = Hash(key) & mask_;; slot = (slot + 1) & mask_) {
-    if (runs_[slot].end == kNone) return {};
-    if (keys_[slot] == key) return runs_[slot];
+void PairGrid::SortEntries(int keyBits) {
+  // Least significant digit first, each pass stable: boxes of a cell stay in their order.
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  scratch_.resize(entries_.size());
+  counts_.resize(kDigits);
+  for (int shift = 0; shift < keyBits; shift += kDigitBits) {
+    std::fill(counts_.begin(), counts_.end(), 0u);
+    auto digit = [shift](const Entry& e) { return static_cast<std::size_t>(e.key >> shift) & (kDigits - 1); };
+    for (const Entry& e : entries_) ++counts_[digit(e)];
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : counts_) at += std::exchange(c, at);
+    for (const Entry& e : entries_) scratch_[counts_[digit(e)]++] = e;
+    entries_.swap(scratch_);
   }
 }
 
 void PairGrid::CollectHits() {
   hitCount_ = 0;
-  // The 13 neighbours after a cell (in x, y, z order): each pair of neighbouring cells is seen
-  // from one side only. Each neighbour is looked up once per cell, not once per box.
-  static constexpr int kForward[13][3] = {{0, 0, 1},  {0, 1, -1}, {0, 1, 0},  {0, 1, 1},  {1, -1, -1},
-                                          {1, -1, 0}, {1, -1, 1}, {1, 0, -1}, {1, 0, 0},  {1, 0, 1},
-                                          {1, 1, -1}, {1, 1, 0},  {1, 1, 1}};
-  for (const std::size_t slot : occupied_) {
-    const Run own = runs_[slot];
+  // The 13 neighbours after a cell (in x, y, z order), so that each pair of neighbouring cells is
+  // seen from one side only: the next one along z, and three along z in each of four rows. The
+  // rows' cells come in key order as the cells do, so one cursor per row walks forward with them.
+  const std::uint64_t rows[4] = {strideY_, strideX_ - strideY_, strideX_, strideX_ + strideY_};
+  std::size_t cursor[4] = {0, 0, 0, 0};
+  const std::size_t count = cells_.size();
+  for (std::size_t c = 0; c < count; ++c) {
+    const Cell& own = cells_[c];
     Compare(own, own, true);
-    const Cell3 c = cellAt_[slot];
-    for (const auto& d : kForward)
-      if (const Run other = RunOf({c.x + d[0], c.y + d[1], c.z + d[2]}); other.begin != other.end)
-        Compare(own, other, false);
+    if (c + 1 < count && cells_[c + 1].key == own.key + 1) Compare(own, cells_[c + 1], false);
+    for (int r = 0; r < 4; ++r) {
+      const std::uint64_t first = own.key + rows[r] - 1;
+      std::size_t& at = cursor[r];
+      while (at < count && cells_[at].key < first) ++at;
+      // The row's cells follow each other, and so do their boxes: one run.
+      std::size_t end = at;
+      while (end < count && cells_[end].key <= first + 2) ++end;
+      if (end > at) Compare(own, {first, cells_[at].begin, cells_[end - 1].end}, false);
+    }
   }
 }
 
-void PairGrid::Compare(Run a, Run b, bool same) {
+void PairGrid::Compare(const Cell& a, const Cell& b, bool same) {
   // Room for every pair first: each test then writes its pair and keeps it only on a hit, with
   // no branch on the answer (which a pile of boxes makes hard to predict).
   const auto most = static_cast<std::size_t>(a.end - a.begin) * static_cast<std::size_t>(b.end - b.begin);

@@ -1,6 +1,7 @@
 // PairGrid: finds the overlapping pairs among many moving boxes, built afresh each time it is
 // asked: boxes are sorted by the cell of their lower corner in a uniform grid sized to them, so
-// each box is compared only with those of its own cell and the neighbouring ones.
+// each box is compared only with those of its own cell and the neighbouring ones, which lie in
+// rows of three along the sorted cells.
 // Internal to the physics folder.
 #pragma once
 
@@ -22,40 +23,46 @@ class PairGrid {
   struct Cell3 {
     int x, y, z;
   };
-  // A run of filed boxes in `filed_`: one cell's.
-  struct Run {
-    std::int32_t begin = 0, end = 0;
+  // A box filed in a cell: the cell's key (keys grow with x, then y, then z) and the box's index.
+  struct Entry {
+    std::uint64_t key;
+    std::int32_t index;
+  };
+  // An occupied cell: its key and its boxes' run in `filed_`.
+  struct Cell {
+    std::uint64_t key;
+    std::int32_t begin, end;
   };
   // A pair of positions in `filed_` whose boxes overlap.
   struct Hit {
     std::int32_t a, b;
   };
-  static constexpr std::int32_t kNone = -1;
 
   // Chooses the cell size and files every box in its cell or in the list of big ones.
   void Build(const std::vector<Aabb>& boxes);
   bool File(const std::vector<Aabb>& boxes, float cellSize, std::size_t maxBig);
-  std::size_t SlotOf(const Cell3& c);  // the cell's slot in the table, taken if new
-  Run RunOf(const Cell3& c) const;     // the cell's boxes (empty: none there)
+  // Sorts `entries_` by key, keeping the order of boxes within a cell.
+  void SortEntries(int keyBits);
   // Finds the overlapping pairs among the filed boxes, into hits_.
   void CollectHits();
   // Appends the overlaps of each box of `a` with each of `b` (after it, when a is b).
-  void Compare(Run a, Run b, bool same);
+  void Compare(const Cell& a, const Cell& b, bool same);
 
   float inv_ = 1.0f;
   std::vector<float> extents_;         // per box: its largest side (not finite: negative)
   std::vector<std::uint8_t> big_;      // per box: in the list of big ones
   std::vector<std::int32_t> bigs_;     // big boxes (or not finite), in order
-  std::vector<std::uint32_t> slotOf_;  // per box filed in a cell: the cell's slot
-  std::vector<std::uint64_t> keys_;    // open-addressed table: cell key ...
-  std::vector<Run> runs_;              // ... its boxes in filed_ (end == kNone: free slot) ...
-  std::vector<Cell3> cellAt_;          // ... and the cell itself
-  std::vector<std::size_t> occupied_;  // slots in use, in the order first filled
+  std::vector<Cell3> cellOf_;          // per entry: the cell of its box's lower corner
+  std::vector<Entry> entries_;         // the boxes filed in cells, by cell once sorted ...
+  std::vector<Entry> scratch_;         // ... (the sort's other half)
+  std::vector<std::uint32_t> counts_;  // the sort's digit counts
+  std::vector<Cell> cells_;            // occupied cells, by key
+  std::uint64_t strideY_ = 0;          // what one cell along y adds to a key (one along z adds 1)
+  std::uint64_t strideX_ = 0;          // ... and one along x
   std::vector<Aabb> filed_;            // the boxes filed in cells, cell by cell, each cell's in order
   std::vector<std::int32_t> indexOf_;  // their indices in the boxes asked about
   std::vector<Hit> hits_;  // the first hitCount_ are this time's
   std::size_t hitCount_ = 0;
-  std::size_t mask_ = 0;
 };
 
 template <class Visit>
