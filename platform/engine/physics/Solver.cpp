@@ -5,16 +5,32 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Engine::detail {
 
 namespace {
 
-constexpr int kAhead = 4;  // manifolds ahead: a fetch from main memory takes about that many
+// Manifolds ahead: a manifold's bodies and point count are fetched eight places ahead, and its
+// points four places ahead, once the count says how many there are. Most manifolds of a pile are
+// empty (boxes near but apart); their points are never read.
+constexpr int kAheadTail = 8;
+constexpr int kAheadPoints = 4;
 
-void PrefetchManifold(const btPersistentManifold* manifold) {
-  const auto* bytes = reinterpret_cast<const char*>(manifold);
-  for (std::size_t at = 0; at < sizeof(btPersistentManifold); at += 64) __builtin_prefetch(bytes + at);
+void PrefetchTail(const btPersistentManifold* manifold) {
+  // The two bodies, the point count and the two thresholds lie just before the companion ids;
+  // the index in the dispatcher's list ends the manifold.
+  const auto* ids = reinterpret_cast<const char*>(&manifold->m_companionIdA);
+  __builtin_prefetch(ids - (2 * sizeof(btCollisionObject*) + sizeof(int) + 2 * sizeof(btScalar)));
+  __builtin_prefetch(&manifold->m_index1a);
+}
+
+void PrefetchPoints(const btPersistentManifold* manifold) {
+  const int count = manifold->getNumContacts();
+  if (count == 0) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(&manifold->getContactPoint(0)) & ~std::uintptr_t{63};
+  const auto end = reinterpret_cast<std::uintptr_t>(&manifold->getContactPoint(count - 1)) + sizeof(btManifoldPoint);
+  for (std::uintptr_t at = first; at < end; at += 64) __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
 // What making a body's solver body reads of it: pose, velocities, inertia, forces and factors.
@@ -39,9 +55,11 @@ void Solver::convertBodies(btCollisionObject** bodies, int count, const btContac
 }
 
 void Solver::convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) {
-  for (int i = 0; i < count && i < kAhead; ++i) PrefetchManifold(manifolds[i]);
+  for (int i = 0; i < count && i < kAheadTail; ++i) PrefetchTail(manifolds[i]);
+  for (int i = 0; i < count && i < kAheadPoints; ++i) PrefetchPoints(manifolds[i]);
   for (int i = 0; i < count; ++i) {
-    if (i + kAhead < count) PrefetchManifold(manifolds[i + kAhead]);
+    if (i + kAheadTail < count) PrefetchTail(manifolds[i + kAheadTail]);
+    if (i + kAheadPoints < count) PrefetchPoints(manifolds[i + kAheadPoints]);
     convertContact(manifolds[i], info);
   }
 }
