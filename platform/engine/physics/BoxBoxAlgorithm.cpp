@@ -61,6 +61,11 @@ const BoxBoxAlgorithm* AlgorithmOf(const btBroadphasePair& pair) {
                                                                      : nullptr;
 }
 
+// What a pair's spare field points at when its manifold was left empty (new pairs hold null).
+// The algorithm itself is then not read again until the pair is dispatched: a pile's thousands
+// of pairs apart cost a read of their objects only, which they share with their neighbours.
+const char kEmptyMark = 0;
+
 }  // namespace
 
 const btPersistentManifold* BoxBoxAlgorithm::ManifoldOf(const btBroadphasePair& pair) {
@@ -68,8 +73,15 @@ const btPersistentManifold* BoxBoxAlgorithm::ManifoldOf(const btBroadphasePair& 
   return algorithm ? algorithm->ownManifold_ : nullptr;
 }
 
+void BoxBoxAlgorithm::Remember(btBroadphasePair& pair) {
+  const BoxBoxAlgorithm* algorithm = AlgorithmOf(pair);
+  pair.m_internalInfo1 = algorithm && algorithm->wasEmpty_ ? const_cast<char*>(&kEmptyMark) : nullptr;
+}
+
 bool BoxBoxAlgorithm::StaysApart(const btBroadphasePair& pair) {
-  if (const BoxBoxAlgorithm* algorithm = AlgorithmOf(pair); !algorithm || !algorithm->wasEmpty_) return false;
+  // An algorithm only ever comes with a dispatch, which leaves the mark; a pair whose algorithm
+  // was taken away keeps a stale one, hence the first test.
+  if (!pair.m_algorithm || pair.m_internalInfo1 != &kEmptyMark) return false;
   const auto& a = *static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   const auto& b = *static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   return BoxesApart(a.getCollisionShape(), a.getWorldTransform(), b.getCollisionShape(), b.getWorldTransform());

@@ -23,8 +23,14 @@ class BoxBoxAlgorithm final : public btBoxBoxCollisionAlgorithm {
 
   // Whether dispatching the pair would do nothing because it is a pair of boxes with this
   // algorithm that are clearly apart with nothing in the manifold (processCollision would return
-  // at once; Bullet's near callback would skip it or call processCollision).
+  // at once; Bullet's near callback would skip it or call processCollision). Asked of the pair
+  // and its objects alone: whether the manifold was empty is the mark Remember left on the pair.
   static bool StaysApart(const btBroadphasePair& pair);
+  // Marks a pair just dispatched with whether its algorithm is one of these and its manifold
+  // was left empty. Every dispatch of a pair must be followed by this, or by Forget.
+  static void Remember(btBroadphasePair& pair);
+  // Takes the mark away: the pair is then dispatched, whatever its manifold holds.
+  static void Forget(btBroadphasePair& pair) { pair.m_internalInfo1 = nullptr; }
   // The manifold of the pair's algorithm when it is one of these (null otherwise).
   static const btPersistentManifold* ManifoldOf(const btBroadphasePair& pair);
 

@@ -14,13 +14,14 @@ namespace {
 
 // How many pairs ahead the reads are started: enough to cover a fetch from main memory while
 // the pairs in between are answered (a pair staying apart is answered quickly, a touching one
-// takes a box test).
+// takes a box test). A touching pair's manifold is found through its algorithm, which is
+// fetched first.
 constexpr int kAheadApart = 8;
-constexpr std::size_t kAheadTouching = 2;
+constexpr std::size_t kAheadAlgorithm = 4;
+constexpr std::size_t kAheadManifold = 2;
 
-// Starts fetching the pair's algorithm and what is read of its objects.
-void PrefetchPair(const btBroadphasePair& pair) {
-  __builtin_prefetch(pair.m_algorithm);
+// Starts fetching what is read of the pair's objects.
+void PrefetchObjects(const btBroadphasePair& pair) {
   for (const btBroadphaseProxy* proxy : {pair.m_pProxy0, pair.m_pProxy1}) {
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     const btTransform& pose = object->getWorldTransform();
@@ -31,8 +32,7 @@ void PrefetchPair(const btBroadphasePair& pair) {
 }
 
 // ... and, for a box pair, its manifold (whose points the box test reads and refreshes).
-void PrefetchTouching(const btBroadphasePair& pair) {
-  PrefetchPair(pair);
+void PrefetchManifold(const btBroadphasePair& pair) {
   if (const btPersistentManifold* manifold = BoxBoxAlgorithm::ManifoldOf(pair)) {
     const auto* bytes = reinterpret_cast<const char*>(manifold);
     for (std::size_t at = 0; at < sizeof(btPersistentManifold); at += 64) __builtin_prefetch(bytes + at);
@@ -43,26 +43,37 @@ void PrefetchTouching(const btBroadphasePair& pair) {
 
 void Dispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
                                            btDispatcher* dispatcher) {
+  btBroadphasePairArray& all = pairs->getOverlappingPairArray();
+  const int n = all.size();
   if (info.m_deterministicOverlappingPairs || info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE) {
     btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+    for (int i = 0; i < all.size(); ++i) BoxBoxAlgorithm::Forget(all[i]);
     return;
   }
   // Dispatching a pair never adds or removes pairs, and a pair that stays apart changes nothing:
   // which ones do is the same whether asked before or in between the others.
-  btBroadphasePairArray& all = pairs->getOverlappingPairArray();
-  const int n = all.size();
   toDispatch_.clear();
-  for (int i = 0; i < n && i < kAheadApart; ++i) PrefetchPair(all[i]);
+  for (int i = 0; i < n && i < kAheadApart; ++i) PrefetchObjects(all[i]);
   for (int i = 0; i < n; ++i) {
-    if (i + kAheadApart < n) PrefetchPair(all[i + kAheadApart]);
+    if (i + kAheadApart < n) PrefetchObjects(all[i + kAheadApart]);
     if (!BoxBoxAlgorithm::StaysApart(all[i])) toDispatch_.push_back(i);
   }
   const btNearCallback near = getNearCallback();
   const auto count = toDispatch_.size();
-  for (std::size_t k = 0; k < count && k < kAheadTouching; ++k) PrefetchTouching(all[toDispatch_[k]]);
+  auto pair = [&](std::size_t k) -> btBroadphasePair& { return all[toDispatch_[k]]; };
+  for (std::size_t k = 0; k < count && k < kAheadAlgorithm; ++k) {
+    __builtin_prefetch(pair(k).m_algorithm);
+    PrefetchObjects(pair(k));
+  }
+  for (std::size_t k = 0; k < count && k < kAheadManifold; ++k) PrefetchManifold(pair(k));
   for (std::size_t k = 0; k < count; ++k) {
-    if (k + kAheadTouching < count) PrefetchTouching(all[toDispatch_[k + kAheadTouching]]);
-    near(all[toDispatch_[k]], *this, info);
+    if (k + kAheadAlgorithm < count) {
+      __builtin_prefetch(pair(k + kAheadAlgorithm).m_algorithm);
+      PrefetchObjects(pair(k + kAheadAlgorithm));
+    }
+    if (k + kAheadManifold < count) PrefetchManifold(pair(k + kAheadManifold));
+    near(pair(k), *this, info);
+    BoxBoxAlgorithm::Remember(pair(k));
   }
 }
 

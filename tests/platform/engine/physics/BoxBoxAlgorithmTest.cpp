@@ -1,7 +1,8 @@
 // The box-box algorithm's early answer never hides a contact: its face test only ever calls
 // boxes apart that Bullet's own test finds apart, and over many steps of boxes tumbling past one
-// another its manifolds (with pairs apart answered by our dispatcher's own pass) hold exactly the
-// points of Bullet's own algorithm and dispatcher.
+// another its manifolds (with pairs apart answered by our dispatcher's own pass, and pairs now
+// and then losing their algorithms) hold exactly the points of Bullet's own algorithm and
+// dispatcher.
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
@@ -125,6 +126,14 @@ TEST(BoxBoxAlgorithm, ManifoldsMatchBulletsOwnStepByStep) {
       bullet.objects[static_cast<std::size_t>(i)]->setWorldTransform(p);
       ours.objects[static_cast<std::size_t>(i)]->setWorldTransform(p);
     }
+    // Now and then every pair loses its algorithm (as when an object's proxy is refreshed): the
+    // next pass makes new ones, manifolds included, for pairs apart as well.
+    if (step % 50 == 25)
+      for (BoxWorld* w : {&bullet, &ours}) {
+        btOverlappingPairCache* cache = w->world.getPairCache();
+        btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) cache->cleanOverlappingPair(pairs[i], w->dispatcher.get());
+      }
     bullet.world.performDiscreteCollisionDetection();
     ours.world.performDiscreteCollisionDetection();
     const auto expected = bullet.Contacts();
