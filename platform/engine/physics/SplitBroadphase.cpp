@@ -115,6 +115,10 @@ void SplitBroadphase::AddPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
   ++m_newpairs;
 }
 
+void SplitBroadphase::AddFresh(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+  fresh_.push_back(a->m_uniqueId < b->m_uniqueId ? std::pair(a, b) : std::pair(b, a));
+}
+
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
   PairWithTrees(separate_, [this](btDbvtProxy* a, btDbvtProxy* b) { AddPair(a, b); });
@@ -126,7 +130,7 @@ void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   auto offer = [this](btBroadphaseProxy* a, btBroadphaseProxy* b) {
     ++m_newpairs;
     if (pairs_->Holds(*a, *b)) return;
-    fresh_.push_back(a->m_uniqueId < b->m_uniqueId ? std::pair(a, b) : std::pair(b, a));
+    AddFresh(a, b);
   };
   PairWithTrees(crowd_, offer);
   PairCrowd();
@@ -204,7 +208,7 @@ void SplitBroadphase::PairCrowd() {
     if (pairs_->Holds(keyOf(overlaps_[k]))) continue;
     btBroadphaseProxy* a = proxyAt(overlaps_[k].first);
     btBroadphaseProxy* b = proxyAt(overlaps_[k].second);
-    fresh_.push_back(a->m_uniqueId < b->m_uniqueId ? std::pair(a, b) : std::pair(b, a));
+    AddFresh(a, b);
   }
 }
 

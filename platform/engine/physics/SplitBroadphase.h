@@ -83,6 +83,8 @@ class SplitBroadphase final : public btDbvtBroadphase {
   void PairAcrossLayers();
   // Adds to fresh_ the new pairs of the crowd among itself and with the separate bodies.
   void PairCrowd();
+  // Keeps a new pair of the crowd for this step's additions, the lower proxy number first.
+  void AddFresh(btBroadphaseProxy* a, btBroadphaseProxy* b);
 
   PairCache* pairs_;  // the base's pair cache, with its cheaper look-up
   Classify classify_;
